@@ -1,0 +1,45 @@
+# Shared build settings and small helpers for every target of the project.
+
+set(BW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+                -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+                -Wnull-dereference -Wdouble-promotion -Wformat=2 -Werror=return-type)
+set(BW_C_WARNINGS -Wall -Wextra -Wpedantic)
+
+if(BW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# bw_warnings(target): the project's warning set on one target.
+function(bw_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${BW_WARNINGS}>
+    $<$<COMPILE_LANGUAGE:C>:${BW_C_WARNINGS}>)
+endfunction()
+
+# bw_add_test(name SOURCES a_test.cpp ... LIBS lib ...): one GoogleTest executable
+# registered with CTest. Tests run from a scratch directory of their own.
+function(bw_add_test name)
+  if(NOT BW_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  bw_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# bw_add_fuzzer(name SOURCE file LIBS ...): a libFuzzer target, built only with clang
+# when BW_BUILD_FUZZERS is on.
+function(bw_add_fuzzer name)
+  if(NOT BW_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+endfunction()

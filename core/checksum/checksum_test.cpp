@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "core/checksum/adler32.h"
+#include "core/checksum/crc32c.h"
+
+namespace bw {
+namespace {
+
+TEST(Crc32c, CheckValues) {
+  constexpr std::string_view kCheck = "123456789";
+  EXPECT_EQ(Crc32c(0, kCheck.data(), kCheck.size()), 0xE3069283u);
+  EXPECT_EQ(Crc32cPortable(0, kCheck.data(), kCheck.size()), 0xE3069283u);
+  EXPECT_EQ(Crc32c(0, nullptr, 0), 0u);
+}
+
+TEST(Crc32c, HardwareMatchesPortableAndPiecesMatchWhole) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> data(100000);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  const uint32_t whole = Crc32cPortable(0, data.data(), data.size());
+  if (Crc32cHardwareAvailable()) {
+    // Every length 0..80 covers the 32-byte steps and the 0..31-byte tail.
+    for (size_t n = 0; n <= 80; ++n)
+      EXPECT_EQ(Crc32cHardware(0, data.data() + 3, n), Crc32cPortable(0, data.data() + 3, n)) << n;
+    EXPECT_EQ(Crc32cHardware(0, data.data(), data.size()), whole);
+  }
+  uint32_t pieces = 0;
+  for (size_t at = 0; at < data.size(); at += 16384) {
+    const size_t n = std::min<size_t>(16384, data.size() - at);
+    pieces = Crc32c(pieces, data.data() + at, n);
+  }
+  EXPECT_EQ(pieces, whole);
+}
+
+TEST(Adler32, SeededWithAllOnes) {
+  EXPECT_EQ(Adler32(kAdlerSeed, nullptr, 0), 0x000E000Eu);
+  EXPECT_EQ(Adler32(kAdlerSeed, "abc", 3), 0x02820134u);
+  EXPECT_EQ(Adler32(1, "abc", 3), 0x024D0127u);
+  // Chaining over two pieces equals one pass, including across the 5552-byte runs.
+  std::vector<uint8_t> data(20000, 0xFF);
+  const uint32_t whole = Adler32(kAdlerSeed, data.data(), data.size());
+  EXPECT_EQ(Adler32(Adler32(kAdlerSeed, data.data(), 7000), data.data() + 7000, 13000), whole);
+}
+
+}  // namespace
+}  // namespace bw

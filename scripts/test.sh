@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the release preset and runs
+# CTest, then builds the libFuzzer targets with clang and runs each one briefly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+
+jobs=$(nproc)
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+
+# Fuzzers: a short, fixed number of runs each under AddressSanitizer.
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+runs=${BW_FUZZ_RUNS:-20000}
+for f in build/fuzz/fuzzers/fuzz_*; do
+  [ -x "$f" ] || continue
+  echo "== $(basename "$f"): $runs runs"
+  "$f" -runs="$runs" -max_len=65536 -rss_limit_mb=4096 -timeout=30 -print_final_stats=0 >"$f.log" 2>&1 \
+    || { tail -n 60 "$f.log"; exit 1; }
+done
+echo "fuzzers: all passed"
