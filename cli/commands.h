@@ -1,0 +1,13 @@
+// The subcommands of the brambleworth tool, registered by the side they drive.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace bw::cli {
+
+// Each registration adds its subcommands to `app`; a subcommand that runs
+// stores its process exit status in `exit_code`.
+void RegisterEncoderCommands(CLI::App& app, int& exit_code);  // build, analyze
+void RegisterDecoderCommands(CLI::App& app, int& exit_code);  // apply, info, keygen, sign, verify
+
+}  // namespace bw::cli
