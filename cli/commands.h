@@ -8,6 +8,7 @@ namespace bw::cli {
 // Each registration adds its subcommands to `app`; a subcommand that runs
 // stores its process exit status in `exit_code`.
 void RegisterEncoderCommands(CLI::App& app, int& exit_code);  // build, analyze
-void RegisterDecoderCommands(CLI::App& app, int& exit_code);  // apply, info, keygen, sign, verify
+void RegisterDecoderCommands(CLI::App& app, int& exit_code);      // apply
+void RegisterPackageToolCommands(CLI::App& app, int& exit_code);  // info, keygen, sign, verify
 
 }  // namespace bw::cli

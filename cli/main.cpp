@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   bw::cli::RegisterEncoderCommands(app, exit_code);
   bw::cli::RegisterDecoderCommands(app, exit_code);
+  bw::cli::RegisterPackageToolCommands(app, exit_code);
   CLI11_PARSE(app, argc, argv);
   return exit_code;
 }
