@@ -9,6 +9,10 @@
 
 #include "decoder/signature/signature_constants.h"
 
+namespace bw::platform {
+class File;
+}
+
 namespace bw::signature {
 
 // True when the record asks for a check: signed flag set and a digest kind
@@ -25,7 +29,9 @@ bool RecordRequestsCheck(const uint8_t* header_record);
 // Returns kValid when the record asks for no check or the signature verifies;
 // otherwise kNoPackageFile (package cannot be opened), kKeyFileBad (key file
 // missing, short or without its tag), kDigestFailed (the signed range could not
-// be read) or kDoesNotVerify. Narrates the check and its outcome.
+// be read) or kDoesNotVerify. Narrates the check and its outcome; the caller
+// keeps the event log and progress (kLogValidating and kProgressValidating
+// before, kLogValidated or kLogNotValidated after) when RecordRequestsCheck.
 uint32_t ValidatePackageSignature(const std::u16string& package_path, uint64_t package_start,
                                   uint32_t metadata_size, const uint8_t* header_record,
                                   const std::u16string& key_folder);
@@ -44,6 +50,8 @@ bool LoadPublicKeyFileKeyBytes(const std::u16string& key_folder_or_empty, const 
 // the value all zero. False when the file cannot be read or the kind is
 // unknown. `byte_count` (optional) receives the number of bytes digested.
 bool ComputeSignedValue(const std::u16string& path, uint64_t range_start, uint8_t digest_kind,
+                        uint8_t out[kSignedValueSize], uint64_t* byte_count = nullptr);
+bool ComputeSignedValue(platform::File& file, uint64_t range_start, uint8_t digest_kind,
                         uint8_t out[kSignedValueSize], uint64_t* byte_count = nullptr);
 
 // ECDSA P-384 verification of r||s (`signature`, 96 bytes) over the 48-byte
