@@ -25,9 +25,11 @@ inline constexpr uint32_t kSignCryptoFailed = 5;        // digest or signing fai
 inline constexpr uint32_t kSignCannotWrite = 6;         // header could not be rewritten
 inline constexpr uint32_t kSignCannotWriteKey = 7;      // key files could not be written
 
-// Makes a P-384 key pair: the private key as PEM (PKCS#8, unencrypted, file
-// mode 0600 on POSIX) and the public-key file ("QSPK" then the 49-byte
-// compressed point) that the installer places in the key folder.
+// Makes a P-384 key pair: the private key as PEM (PKCS#8, unencrypted, kept
+// only by the publisher) and the public-key file ("QSPK" then the 49-byte
+// compressed point) that the installer places in the key folder. The private
+// key file must not exist yet (an existing key is never replaced); its
+// permissions follow the process's umask.
 SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
                            const std::u16string& public_key_file_path);
 
