@@ -1,0 +1,67 @@
+// An open file: a byte sequence with a current position, read, written and
+// sought like a Windows file handle. Two implementations: the operating
+// system's files (OpenFile; closed when the object goes) and MemoryFile, which
+// keeps the bytes in memory for tests and for building a package before it is
+// written out. One File is used by one thread at a time, except ReadAt and
+// WriteAt, which leave the position alone and may run on several threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "core/platform/status.h"
+
+namespace bw::platform {
+
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to `size` bytes at the position and advances it. Returns the
+  // number read: fewer at the end of the file, or on an error (see status()).
+  virtual size_t Read(void* data, size_t size) = 0;
+  // Writes `size` bytes at the position (growing the file) and advances it.
+  // Returns the number written; fewer on an error such as a full disk.
+  virtual size_t Write(const void* data, size_t size) = 0;
+  // Moves the position; a position past the end is allowed, and a later write
+  // there fills the gap with zeros.
+  virtual bool Seek(uint64_t position) = 0;
+  virtual uint64_t Position() const = 0;
+  // Stores the current length in bytes; false when it cannot be had.
+  virtual bool Size(uint64_t* size) const = 0;
+  virtual bool Truncate(uint64_t size) = 0;
+  // Reads or writes at `offset` without using or moving the position.
+  virtual size_t ReadAt(uint64_t offset, void* data, size_t size) = 0;
+  virtual size_t WriteAt(uint64_t offset, const void* data, size_t size) = 0;
+  // Hands buffered bytes to the system (these files buffer nothing, so it
+  // cannot fail); Sync also waits until the system has stored them durably.
+  virtual bool Flush() = 0;
+  virtual bool Sync() = 0;
+  // Closes now and reports a failure the close itself found; later calls fail.
+  virtual bool Close() = 0;
+  // The last error of this file; ok() while none happened.
+  virtual const Status& status() const = 0;
+
+  bool SeekToEnd() {
+    uint64_t size = 0;
+    return Size(&size) && Seek(size);
+  }
+  // Reads exactly `size` bytes; false when fewer arrived (end of file or error).
+  bool ReadExactly(void* data, size_t size) { return Read(data, size) == size; }
+  bool WriteAll(const void* data, size_t size) { return Write(data, size) == size; }
+};
+
+enum class OpenMode : uint8_t {
+  kRead,          // existing file, read only, others may read and write too
+  kReadWrite,     // existing file, read and write, content kept
+  kCreate,        // created or truncated, read and write
+  kCreateNew,     // created, read and write; fails when the file exists
+  kOpenOrCreate,  // opened or created, read and write, content kept
+  kAppend,        // opened or created for writing, every write at the end
+};
+
+Result<std::unique_ptr<File>> OpenFile(std::u16string_view path, OpenMode mode);
+
+}  // namespace bw::platform

@@ -1,0 +1,326 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/platform/clock.h"
+#include "core/platform/fs.h"
+#include "core/platform/native_path.h"
+#include "core/platform/posix_stat.h"
+#include "core/text/path.h"
+
+// Converts a UTF-16 path to `var` (a NativePath) or returns the conversion's
+// error from the enclosing function.
+#define BW_NATIVE_OR_RETURN(var, path)                 \
+  Result<NativePath> var##_result = EncodeNativePath(path); \
+  if (!var##_result) return var##_result.status();     \
+  const NativePath& var = *var##_result
+
+namespace bw::platform {
+namespace {
+
+Status Errno(std::string_view operation, std::u16string_view path) {
+  return Status::FromErrno(errno, operation, path);
+}
+
+bool StatNative(std::u16string_view path, struct stat* st, bool follow) {
+  Result<NativePath> native = EncodeNativePath(path);
+  return native && (follow ? ::stat(native->c_str(), st) : ::lstat(native->c_str(), st)) == 0;
+}
+
+Status RemoveTreeNative(const std::string& native, std::u16string_view path) {
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? Status::Ok() : Errno("remove tree", path);
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Errno("delete", path);
+    return Status::Ok();
+  }
+  // A folder without owner permissions cannot be listed or emptied.
+  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(native.c_str(), st.st_mode | S_IRWXU);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return Errno("list folder", path);
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const auto& name : names) {
+    const std::string child = native + "/" + name;
+    Status s = RemoveTreeNative(child, FromNativePath(child));
+    if (!s.ok()) return s;
+  }
+  if (::rmdir(native.c_str()) != 0 && errno != ENOENT) return Errno("remove folder", path);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<FileInfo> GetFileInfo(std::u16string_view path, bool follow_links) {
+  BW_NATIVE_OR_RETURN(native, path);
+  struct stat st {};
+  if ((follow_links ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0) return Errno("status", path);
+  return InfoFromStat(st, SplitPath(WithoutTrailingSeparators(path)).name);
+}
+
+bool Exists(std::u16string_view path) {
+  struct stat st {};
+  return StatNative(path, &st, false);
+}
+
+bool IsDirectory(std::u16string_view path) {
+  struct stat st {};
+  return StatNative(path, &st, false) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(std::u16string_view path) {
+  struct stat st {};
+  return StatNative(path, &st, false) && S_ISREG(st.st_mode);
+}
+
+Result<uint32_t> GetAttributes(std::u16string_view path) {
+  Result<FileInfo> info = GetFileInfo(path);
+  if (!info) return info.status();
+  return info->attributes;
+}
+
+Status SetAttributes(std::u16string_view path, uint32_t attributes) {
+  BW_NATIVE_OR_RETURN(native, path);
+  struct stat st {};
+  if (::stat(native.c_str(), &st) != 0) return Errno("set attributes", path);
+  const auto current = static_cast<mode_t>(st.st_mode & 07777);
+  mode_t mode = current;
+  if (const std::optional<uint32_t> stored = PosixModeOf(attributes)) {
+    mode = static_cast<mode_t>(*stored & 07777);
+  } else if (attributes & kAttributeReadOnly) {
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (mode != current && ::chmod(native.c_str(), mode) != 0) return Errno("set attributes", path);
+  return Status::Ok();
+}
+
+Status SetLastWriteTime(std::u16string_view path, uint64_t write_time) {
+  BW_NATIVE_OR_RETURN(native, path);
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+  FileTimeToUnix(write_time, &seconds, &nanoseconds);
+  timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(nanoseconds);
+  if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) return Errno("set write time", path);
+  return Status::Ok();
+}
+
+Status CreateDirectory(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  if (::mkdir(native.c_str(), 0777) != 0) return Errno("create folder", path);
+  return Status::Ok();
+}
+
+Status CreateDirectories(std::u16string_view path) {
+  const std::u16string_view trimmed = WithoutTrailingSeparators(path);
+  if (trimmed.empty()) return Status::Ok();  // the file system root
+  BW_NATIVE_OR_RETURN(native, trimmed);
+  struct stat st {};
+  if (::stat(native.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Status::Ok();
+    return Status::FromErrno(ENOTDIR, "create folder", trimmed);
+  }
+  const std::u16string_view parent = ParentPath(trimmed);
+  if (!parent.empty()) {
+    Status s = CreateDirectories(parent);
+    if (!s.ok()) return s;
+  }
+  if (::mkdir(native.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(trimmed)))
+    return Errno("create folder", trimmed);
+  return Status::Ok();
+}
+
+Status RemoveDirectory(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  if (::rmdir(native.c_str()) != 0) return Errno("remove folder", path);
+  return Status::Ok();
+}
+
+Status RemoveTree(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  return RemoveTreeNative(native, path);
+}
+
+Status DeleteFile(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0) return Errno("delete", path);
+  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, "delete", path);
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Status::FromErrno(EACCES, "delete", path);
+  if (::unlink(native.c_str()) != 0) return Errno("delete", path);
+  return Status::Ok();
+}
+
+Status MoveFile(std::u16string_view from, std::u16string_view to, bool replace_existing) {
+  BW_NATIVE_OR_RETURN(native_from, from);
+  BW_NATIVE_OR_RETURN(native_to, to);
+  if (!replace_existing) {
+    if (::renameat2(AT_FDCWD, native_from.c_str(), AT_FDCWD, native_to.c_str(), RENAME_NOREPLACE) == 0)
+      return Status::Ok();
+    if (errno != EINVAL && errno != ENOSYS) return Errno("move", errno == EEXIST ? to : from);
+    // This file system cannot refuse an existing target by itself.
+    struct stat st {};
+    if (::lstat(native_to.c_str(), &st) == 0) return Status::FromErrno(EEXIST, "move", to);
+  }
+  if (::rename(native_from.c_str(), native_to.c_str()) != 0) return Errno("move", from);
+  return Status::Ok();
+}
+
+Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {
+  BW_NATIVE_OR_RETURN(native_from, from);
+  BW_NATIVE_OR_RETURN(native_to, to);
+  const int in = ::open(native_from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Errno("copy from", from);
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(in);
+    return Status::FromErrno(error, "copy from", from);
+  }
+  struct stat existing {};
+  if (!fail_if_exists && ::stat(native_to.c_str(), &existing) == 0 && (existing.st_mode & S_IWUSR) == 0) {
+    ::close(in);
+    return Status::FromErrno(EACCES, "copy to", to);  // a read-only target, refused even for root
+  }
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0);
+  const int out = ::open(native_to.c_str(), flags, 0666);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return Status::FromErrno(error, "copy to", to);
+  }
+  std::vector<char> buffer(1 << 20);
+  Status status;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = Errno("copy from", from);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        status = Status::FromErrno(w < 0 ? errno : ENOSPC, "copy to", to);
+        break;
+      }
+      done += w;
+    }
+    if (!status.ok()) break;
+  }
+  ::close(in);
+  if (status.ok() && ::fsync(out) != 0) status = Errno("copy to", to);
+  if (::close(out) != 0 && status.ok()) status = Errno("copy to", to);
+  if (!status.ok()) return status;
+  // The copy keeps the source's permissions (its read-only attribute) and write time.
+  timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = st.st_mtim;
+  if (::utimensat(AT_FDCWD, native_to.c_str(), times, 0) != 0) return Errno("copy to", to);
+  if (::chmod(native_to.c_str(), st.st_mode & 07777) != 0) return Errno("copy to", to);
+  return Status::Ok();
+}
+
+Status SyncDirectory(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Errno("sync folder", path);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0 && error != EINVAL) return Status::FromErrno(error, "sync folder", path);
+  return Status::Ok();
+}
+
+Result<std::vector<ListedEntry>> ListDirectory(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return Errno("list folder", path);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) return Status::FromErrno(error, "list folder", path);
+  std::vector<ListedEntry> out;
+  out.reserve(names.size());
+  for (const auto& name : names) {
+    Result<std::u16string> decoded = DecodeNativePath(name);
+    if (!decoded) {
+      return Status::Error(ErrorKind::kInvalidArgument, decoded.status().native_code(),
+                           "in folder '" + native + "': " + decoded.status().message());
+    }
+    struct stat st {};
+    const std::string child = native + "/" + name;
+    if (::lstat(child.c_str(), &st) != 0) return Errno("status", JoinPath(path, *decoded));
+    out.push_back({*decoded, InfoFromStat(st, *decoded)});
+  }
+  std::sort(out.begin(), out.end(), [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+Result<std::u16string> TempDirectory() {
+  const char* candidates[] = {::getenv("TMPDIR"), "/tmp"};
+  for (const char* candidate : candidates) {
+    if (candidate == nullptr || *candidate == '\0') continue;
+    struct stat st {};
+    if (::stat(candidate, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    Result<std::u16string> decoded = DecodeNativePath(candidate);
+    if (decoded) return AsFolderRoot(*decoded);
+  }
+  return Status::FromErrno(ENOENT, "temporary folder", u"/tmp");
+}
+
+Result<std::u16string> CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return Errno("current directory", u".");
+    buffer.resize(buffer.size() * 2);
+  }
+  Result<std::u16string> path = DecodeNativePath(buffer.data());
+  if (!path) return path.status();
+  // "/" keeps its single separator; any other folder has none at the end.
+  if (path->size() > 1) return std::u16string(WithoutTrailingSeparators(*path));
+  return path;
+}
+
+Status SetCurrentDirectory(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  if (::chdir(native.c_str()) != 0) return Errno("change folder", path);
+  return Status::Ok();
+}
+
+std::optional<uint64_t> FreeDiskSpace(std::u16string_view path) {
+  std::u16string_view probe = WithoutTrailingSeparators(path);
+  while (!probe.empty() && !Exists(probe)) probe = ParentPath(probe);
+  Result<NativePath> native = EncodeNativePath(probe);
+  if (!native) return std::nullopt;
+  const char* fallback = !path.empty() && IsPathSeparator(path[0]) ? "/" : ".";
+  struct statvfs vfs {};
+  if (::statvfs(native->empty() ? fallback : native->c_str(), &vfs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,62 @@
+// UTF-16 path texts as the whole system uses them: backslash separators on
+// every OS, a folder root ending in exactly one backslash, comparisons by exact
+// code units. Only the platform layer turns these into native paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bw {
+
+inline constexpr char16_t kPathSeparator = u'\\';
+
+// Both separators are accepted when a path is taken apart; only the backslash
+// is ever written.
+constexpr bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+struct SplitPathResult {
+  std::u16string_view directory;  // without trailing separators; empty when none
+  std::u16string_view name;       // the last component
+};
+
+// Splits at the last separator: the directory (its trailing separators
+// removed) and the name after it. A path without a separator is all name.
+// The views point into `path`.
+SplitPathResult SplitPath(std::u16string_view path);
+
+// directory + "\" + name, or just the name when the directory is empty. No
+// second separator is added when the directory already ends in one.
+std::u16string JoinPath(std::u16string_view directory, std::u16string_view name);
+
+// The path with every trailing separator removed and exactly one backslash
+// added: the form of a folder root. An empty text stays empty.
+std::u16string AsFolderRoot(std::u16string_view path);
+
+// The path with every trailing separator removed.
+std::u16string_view WithoutTrailingSeparators(std::u16string_view path);
+
+// `full` with `root` cut off when `full` starts with `root` and is longer;
+// empty otherwise (including when `full` equals `root`). `root` normally ends
+// in a backslash, so the result does not start with one.
+std::u16string_view RelativePath(std::u16string_view full, std::u16string_view root);
+
+// Every '/' replaced by '\'.
+std::u16string WithBackslashes(std::u16string_view path);
+
+// The path without its last component and the separator before it; empty
+// when there is no separator.
+std::u16string_view ParentPath(std::u16string_view path);
+
+// Whether a relative path read from a package, an archive or any other file
+// nobody vouches for may be appended to a folder root. Refused: an empty path;
+// a leading separator (absolute, "\\server\share", "\\?\" device paths);
+// a ':' anywhere (drive prefixes such as "C:", alternate data streams); an
+// empty, "." or ".." component (so also a trailing separator); a NUL or other
+// control character; a component that is a reserved Windows device name
+// ("CON", "nul.txt", "COM1", ...) on every OS; and what this OS cannot name:
+// on Windows the characters < > " | ? * and a component ending in '.' or ' ';
+// elsewhere an unpaired surrogate (it has no UTF-8 form). Both '\' and '/'
+// separate components.
+bool IsSafeRelativePath(std::u16string_view path);
+
+}  // namespace bw
