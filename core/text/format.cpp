@@ -55,7 +55,7 @@ double FormatArg::AsDouble() const {
 
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -70,25 +70,25 @@ void AppendAscii(std::u16string& out, const char* text, size_t n) {
   for (size_t i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(text[i]));
 }
 
-void Pad(std::u16string& out, std::u16string_view body, const Spec& spec) {
-  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+void Pad(std::u16string& out, std::u16string_view body, const Directive& directive) {
+  const size_t width = directive.width > 0 ? static_cast<size_t>(directive.width) : 0;
   const size_t fill = width > body.size() ? width - body.size() : 0;
-  if (!spec.left) out.append(fill, spec.zero ? u'0' : u' ');
+  if (!directive.left) out.append(fill, directive.zero ? u'0' : u' ');
   out.append(body);
-  if (spec.left) out.append(fill, u' ');
+  if (directive.left) out.append(fill, u' ');
 }
 
 // Builds a narrow printf conversion for the numeric cases and lets the C
 // library apply flags, width and precision.
-std::string NarrowSpec(const Spec& spec, const char* length, char conversion) {
+std::string NarrowDirective(const Directive& directive, const char* length, char conversion) {
   std::string s = "%";
-  if (spec.left) s += '-';
-  if (spec.plus) s += '+';
-  if (spec.space) s += ' ';
-  if (spec.alt) s += '#';
-  if (spec.zero) s += '0';
-  if (spec.width >= 0) s += std::to_string(spec.width);
-  if (spec.precision >= 0) s += '.' + std::to_string(spec.precision);
+  if (directive.left) s += '-';
+  if (directive.plus) s += '+';
+  if (directive.space) s += ' ';
+  if (directive.alt) s += '#';
+  if (directive.zero) s += '0';
+  if (directive.width >= 0) s += std::to_string(directive.width);
+  if (directive.precision >= 0) s += '.' + std::to_string(directive.precision);
   s += length;
   s += conversion;
   return s;
@@ -98,8 +98,8 @@ std::string NarrowSpec(const Spec& spec, const char* length, char conversion) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename V>
-void AppendNumber(std::u16string& out, const Spec& spec, const char* length, char conversion, V value) {
-  const std::string fmt = NarrowSpec(spec, length, conversion);
+void AppendNumber(std::u16string& out, const Directive& directive, const char* length, char conversion, V value) {
+  const std::string fmt = NarrowDirective(directive, length, conversion);
   char buffer[512];
   const int n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
   if (n < 0) return;
@@ -144,36 +144,36 @@ size_t FormatTo(std::u16string& out, std::u16string_view format, std::span<const
       continue;
     }
     const size_t conversion_start = i - 1;
-    Spec spec;
+    Directive directive;
     for (; i < n; ++i) {
       const char16_t f = format[i];
-      if (f == u'-') spec.left = true;
-      else if (f == u'+') spec.plus = true;
-      else if (f == u' ') spec.space = true;
-      else if (f == u'#') spec.alt = true;
-      else if (f == u'0') spec.zero = true;
+      if (f == u'-') directive.left = true;
+      else if (f == u'+') directive.plus = true;
+      else if (f == u' ') directive.space = true;
+      else if (f == u'#') directive.alt = true;
+      else if (f == u'0') directive.zero = true;
       else break;
     }
     if (i < n && format[i] == u'*') {
-      spec.width = TakeInt(args, next);
-      if (spec.width < 0) spec.left = true, spec.width = -spec.width;
+      directive.width = TakeInt(args, next);
+      if (directive.width < 0) directive.left = true, directive.width = -directive.width;
       ++i;
     } else {
       while (i < n && format[i] >= u'0' && format[i] <= u'9') {
-        spec.width = (spec.width < 0 ? 0 : spec.width) * 10 + (format[i++] - u'0');
-        if (spec.width > 100000) spec.width = 100000;
+        directive.width = (directive.width < 0 ? 0 : directive.width) * 10 + (format[i++] - u'0');
+        if (directive.width > 100000) directive.width = 100000;
       }
     }
     if (i < n && format[i] == u'.') {
       ++i;
-      spec.precision = 0;
+      directive.precision = 0;
       if (i < n && format[i] == u'*') {
-        spec.precision = TakeInt(args, next);
+        directive.precision = TakeInt(args, next);
         ++i;
       } else {
         while (i < n && format[i] >= u'0' && format[i] <= u'9') {
-          spec.precision = spec.precision * 10 + (format[i++] - u'0');
-          if (spec.precision > 100000) spec.precision = 100000;
+          directive.precision = directive.precision * 10 + (format[i++] - u'0');
+          if (directive.precision > 100000) directive.precision = 100000;
         }
       }
     }
@@ -181,7 +181,7 @@ size_t FormatTo(std::u16string& out, std::u16string_view format, std::span<const
     for (bool more = true; more && i < n;) {
       switch (format[i]) {
         case u'h':
-          spec.short_bits = spec.short_bits == 16 ? 8 : 16;
+          directive.short_bits = directive.short_bits == 16 ? 8 : 16;
           ++i;
           break;
         case u'l': case u'L': case u'z': case u'j': case u't': case u'w': case u'q':
@@ -209,9 +209,9 @@ size_t FormatTo(std::u16string& out, std::u16string_view format, std::span<const
         ++next;
         if (arg == nullptr || !(arg->is_integer() || arg->kind() == FormatArg::Kind::kDouble)) break;
         int64_t v = arg->AsSigned();
-        if (spec.short_bits == 16) v = static_cast<int16_t>(v);
-        if (spec.short_bits == 8) v = static_cast<int8_t>(v);
-        AppendNumber(out, spec, "ll", 'd', static_cast<long long>(v));
+        if (directive.short_bits == 16) v = static_cast<int16_t>(v);
+        if (directive.short_bits == 8) v = static_cast<int8_t>(v);
+        AppendNumber(out, directive, "ll", 'd', static_cast<long long>(v));
         break;
       }
       case u'u':
@@ -221,21 +221,21 @@ size_t FormatTo(std::u16string& out, std::u16string_view format, std::span<const
         ++next;
         if (arg == nullptr || !(arg->is_integer() || arg->kind() == FormatArg::Kind::kDouble)) break;
         uint64_t v = arg->AsUnsigned();
-        if (spec.short_bits == 16) v = static_cast<uint16_t>(v);
-        if (spec.short_bits == 8) v = static_cast<uint8_t>(v);
-        AppendNumber(out, spec, "ll", static_cast<char>(conv), static_cast<unsigned long long>(v));
+        if (directive.short_bits == 16) v = static_cast<uint16_t>(v);
+        if (directive.short_bits == 8) v = static_cast<uint8_t>(v);
+        AppendNumber(out, directive, "ll", static_cast<char>(conv), static_cast<unsigned long long>(v));
         break;
       }
       case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A': {
         ++next;
         if (arg == nullptr || !(arg->is_integer() || arg->kind() == FormatArg::Kind::kDouble)) break;
-        AppendNumber(out, spec, "", static_cast<char>(conv), arg->AsDouble());
+        AppendNumber(out, directive, "", static_cast<char>(conv), arg->AsDouble());
         break;
       }
       case u'p': {
         ++next;
         if (arg == nullptr || arg->is_text()) break;
-        Spec hex = spec;
+        Directive hex = directive;
         hex.precision = 16;  // sixteen upper-case digits, as the system's C library prints a pointer
         AppendNumber(out, hex, "ll", 'X', static_cast<unsigned long long>(arg->AsUnsigned()));
         break;
@@ -252,7 +252,7 @@ size_t FormatTo(std::u16string& out, std::u16string_view format, std::span<const
         } else {
           body.push_back(static_cast<char16_t>(cp));
         }
-        Spec pad = spec;
+        Directive pad = directive;
         pad.zero = false;
         Pad(out, body, pad);
         break;
@@ -271,9 +271,9 @@ size_t FormatTo(std::u16string& out, std::u16string_view format, std::span<const
           decoded = Utf8ToUtf16(arg->narrow());
           text = decoded;
         }
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size())
-          text = text.substr(0, static_cast<size_t>(spec.precision));
-        Spec pad = spec;
+        if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < text.size())
+          text = text.substr(0, static_cast<size_t>(directive.precision));
+        Directive pad = directive;
         pad.zero = false;
         Pad(out, text, pad);
         break;
