@@ -26,7 +26,9 @@ typedef struct BuildParameters {
   uint16_t target_version[4];          /* 1948 */
   uint16_t source_version[4];          /* 1956 */
   uint8_t progress_enabled;            /* 1964 */
-  uint8_t reserved_1965[3];
+  uint8_t worker_threads;              /* 1965: threads for checksums and deltas; 0 = one per core */
+  uint8_t package_layout;              /* 1966: BW_LAYOUT_* */
+  uint8_t reserved_1967;
   uint64_t user_data;                  /* 1968 */
   uint64_t callback_address;           /* 1976: a ProgressCallback */
   OptionsRecord options;               /* 1984 */
@@ -53,10 +55,70 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, options) + offsetof(OptionsRecord, cr
 BW_STATIC_ASSERT(offsetof(BuildParameters, options) + offsetof(OptionsRecord, create_zero_sized_files) == 8413,
                  "zero-size flag");
 
-/* The entry points are declared by the encoder library itself once it exists;
- * see the encoder section of this header. */
+BW_STATIC_ASSERT(offsetof(BuildParameters, worker_threads) == 1965, "worker threads");
+BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package layout");
+
+/* BuildParameters.package_layout. A signing-ready package stores its metadata
+ * raw and pads the coded options record to 6459 bytes, so its header ends
+ * exactly at 6993 + M (M the metadata size) where the signed bytes begin and
+ * the header can be rewritten with a signature later without moving them. */
+#define BW_LAYOUT_COMPACT 0
+#define BW_LAYOUT_SIGNING_READY 1
+
+/* Result codes of the encoder beyond those of the record formats. */
+#define BW_ENCODER_SCAN_FAILED 4184     /* a folder could not be enumerated or an entry's status read */
+#define BW_ENCODER_FILE_TOO_LARGE 4185  /* a NEW file of 4 GiB or more: sizes are 32-bit in the package */
+#define BW_ENCODER_TOO_MANY_ITEMS 4186  /* more files, folders or entries than 16-bit indexes hold */
+#define BW_ENCODER_FILE_CHANGED 4187    /* a NEW or OLD file could not be read while packing, or changed
+                                           size since the scan */
+
+/* Progress codes the library adds to those of the builder's protocol; a
+ * callback that does not know them ignores them. Their answers are ignored. */
+#define BW_PROGRESS_WARNING 1024      /* text: a sentence naming the path (e.g. a skipped symbolic link) */
+#define BW_PROGRESS_ERROR_DETAIL 1025 /* text: why the run is about to fail, naming the path; value: the code */
+
+/* The entry points. All return 0 on success, else a result code (see above,
+ * and the codes documented with the library); no exception crosses them.
+ *
+ * The list and map arguments of Parse_Folders and ComputeDelta2 point to the
+ * C++ containers of the section below (bw::FileList, bw::FileList,
+ * bw::FolderList, bw::ZeroSizeFileList, bw::ExclusionSet, bw::OldPathIndex,
+ * bw::OldCrcIndex, in that order); they are owned by the caller, and the
+ * caller and the library must be built from the same sources. */
+BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_Parse_Folders(BuildParameters* parameters, void* new_files,
+                                                                void* old_files, void* new_folders,
+                                                                void* zero_size_files, void* exclusion_map,
+                                                                void* old_path_map, void* old_crc_map);
+BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_ComputeDelta2(BuildParameters* parameters, void* new_files,
+                                                                void* old_files, void* new_folders,
+                                                                void* zero_size_files, void* exclusion_map,
+                                                                void* old_path_map, void* old_crc_map);
+BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_ComputeDelta(BuildParameters* parameters);
+BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_AnalyzeDelta(BuildParameters* parameters);
+BW_EXPORT uint32_t Brambleworth_DLL_Encode_Get_Versions_(ComponentVersions* versions);
 
 #ifdef __cplusplus
 }
+
+/* The caller-owned containers, for C++ callers built from this repository. */
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "package/file_entry.h"
+
+namespace bw {
+
+using FileList = std::vector<FileEntry>;
+using FolderList = std::vector<FolderEntry>;
+using ZeroSizeFileList = std::vector<ZeroSizeFileEntry>;
+// Relative NEW path -> 1 when excluded.
+using ExclusionSet = std::unordered_map<std::u16string, uint8_t>;
+// Full OLD path -> 1-based position in the OLD list.
+using OldPathIndex = std::unordered_map<std::u16string, int32_t>;
+// CRC-32C -> 1-based position of the last OLD file with that checksum.
+using OldCrcIndex = std::unordered_map<uint32_t, int32_t>;
+
+}  // namespace bw
 #endif
 #endif
