@@ -1,0 +1,213 @@
+#include "decoder/signature/package_signer.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/platform/file.h"
+#include "core/text/utf16.h"
+#include "decoder/signature/p384.h"
+#include "decoder/signature/package_signature.h"
+#include "package/byte_source.h"
+#include "package/format_constants.h"
+#include "package/lanternhollow_header.h"
+#include "package/options_block.h"
+#include "package/pre_initial_header.h"
+
+namespace bw::signing {
+namespace {
+
+using signature::kPublicKeySize;
+using signature::PrivateKey;
+
+// The package inside an open file, positions counted from its start.
+class PackageInFile final : public package::ByteSource {
+ public:
+  PackageInFile(platform::File& file, uint64_t start) : file_(file), start_(start) {}
+  size_t Read(void* dst, size_t size) override { return file_.Read(dst, size); }
+  uint64_t Remaining() const override {
+    uint64_t size = 0;
+    const uint64_t at = file_.Position();
+    return file_.Size(&size) && size > at ? size - at : 0;
+  }
+  uint64_t Position() const override { return file_.Position() - start_; }
+  bool Seek(uint64_t position) override { return file_.Seek(start_ + position); }
+
+ private:
+  platform::File& file_;
+  uint64_t start_;
+};
+
+std::string Quoted(const std::u16string& path) { return "'" + Utf16ToUtf8(path) + "'"; }
+
+SignResult Fail(uint32_t code, std::string message) { return SignResult{code, std::move(message)}; }
+
+bool ReadWholeFile(const std::u16string& path, std::string& out) {
+  auto file = platform::OpenFile(path, platform::OpenMode::kRead);
+  uint64_t size = 0;
+  // A PEM key is a few hundred bytes; anything far larger is not one.
+  if (!file || !(*file)->Size(&size) || size > (1u << 20)) return false;
+  out.resize(static_cast<size_t>(size));
+  return (*file)->ReadExactly(out.data(), out.size());
+}
+
+bool WriteWholeFile(const std::u16string& path, const void* data, size_t size) {
+  auto file = platform::OpenFile(path, platform::OpenMode::kCreate);
+  return file && (*file)->WriteAll(data, size) && (*file)->Flush();
+}
+
+SignResult LoadPrivateKey(const std::u16string& pem_path, PrivateKey& key) {
+  std::string pem;
+  if (!ReadWholeFile(pem_path, pem)) {
+    return Fail(kSignBadKey, "cannot read the private key " + Quoted(pem_path));
+  }
+  key = signature::PrivateKeyFromPem(pem);
+  if (!key) {
+    return Fail(kSignBadKey, "the private key " + Quoted(pem_path) +
+                                 " is not an unencrypted PEM key on the P-384 curve");
+  }
+  return {};
+}
+
+SignResult WritePublicKeyFile(const PrivateKey& key, const std::u16string& public_key_file_path) {
+  uint8_t bytes[signature::kKeyFileMinSize];
+  std::memcpy(bytes, signature::kKeyFileTag, signature::kKeyFileTagSize);
+  if (!signature::CompressedPublicKey(key, bytes + signature::kKeyFileTagSize)) {
+    return Fail(kSignCryptoFailed, "cannot derive the public key");
+  }
+  if (!WriteWholeFile(public_key_file_path, bytes, sizeof bytes)) {
+    return Fail(kSignCannotWriteKey, "cannot write the public-key file " + Quoted(public_key_file_path));
+  }
+  return {};
+}
+
+}  // namespace
+
+SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
+                           const std::u16string& public_key_file_path) {
+  PrivateKey key = signature::GenerateP384Key();
+  const std::string pem = signature::PrivateKeyToPem(key);
+  if (pem.empty()) return Fail(kSignCryptoFailed, "cannot generate a P-384 key pair");
+  // The private key is written only to a file that did not exist, so an
+  // existing key (and the packages signed with it) is never lost by mistake.
+  auto file = platform::OpenFile(private_key_pem_path, platform::OpenMode::kCreateNew);
+  if (!file) {
+    return Fail(kSignCannotWriteKey, "cannot create the private key " + Quoted(private_key_pem_path) +
+                                         ": " + file.status().message());
+  }
+  if (!(*file)->WriteAll(pem.data(), pem.size()) || !(*file)->Flush()) {
+    return Fail(kSignCannotWriteKey, "cannot write the private key " + Quoted(private_key_pem_path));
+  }
+  return WritePublicKeyFile(key, public_key_file_path);
+}
+
+SignResult ExportPublicKeyFile(const std::u16string& private_key_pem_path,
+                               const std::u16string& public_key_file_path) {
+  PrivateKey key;
+  if (SignResult r = LoadPrivateKey(private_key_pem_path, key); r.code != kSignOk) return r;
+  return WritePublicKeyFile(key, public_key_file_path);
+}
+
+SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_start,
+                           const std::u16string& private_key_pem_path, uint8_t digest_kind) {
+  if (digest_kind != signature::kDigestMd5 && digest_kind != signature::kDigestSha256) {
+    return Fail(kSignBadDigestKind, "digest kind " + std::to_string(digest_kind) +
+                                        " is neither 16 (MD5) nor 17 (SHA-256)");
+  }
+  PrivateKey key;
+  if (SignResult r = LoadPrivateKey(private_key_pem_path, key); r.code != kSignOk) return r;
+  package::KeyFileKey public_key{};
+  if (!signature::CompressedPublicKey(key, public_key.data())) {
+    return Fail(kSignCryptoFailed, "cannot derive the public key of " + Quoted(private_key_pem_path));
+  }
+
+  auto opened = platform::OpenFile(package_path, platform::OpenMode::kReadWrite);
+  if (!opened) {
+    return Fail(kSignCannotReadPackage, "cannot open the package " + Quoted(package_path) + ": " +
+                                            opened.status().message());
+  }
+  platform::File& file = **opened;
+  PackageInFile source(file, package_start);
+  if (!source.Seek(0)) {
+    return Fail(kSignCannotReadPackage, "cannot seek to offset " + std::to_string(package_start) +
+                                            " in " + Quoted(package_path));
+  }
+  const std::string not_a_package = "the file " + Quoted(package_path) + " is not an update package";
+
+  package::PreInitialHeader preamble;
+  if (package::ReadPreInitialHeader(source, preamble) != 0 || !package::HasMagicText(preamble)) {
+    return Fail(kSignCannotReadPackage, not_a_package + " (no preamble at offset " +
+                                            std::to_string(package_start) + ")");
+  }
+  package::OptionsBlock options;
+  if (const uint32_t code = package::ReadOptionsBlock(source, options); code != 0) {
+    return Fail(kSignCannotReadPackage,
+                not_a_package + " (options block unreadable, code " + std::to_string(code) + ")");
+  }
+  const uint64_t header_position = source.Position();
+  const uint64_t metadata_size = options.record.metadata_size;
+  const uint64_t signed_start = signature::kSignedRangeBase + metadata_size;
+  const uint64_t header_end = header_position + package::kLanternhollowHeaderSize;
+  if (header_end != signed_start) {
+    const std::string where = header_end < signed_start ? " before " : " after ";
+    return Fail(kSignNotSigningReady,
+                "the package " + Quoted(package_path) + " is not laid out for signing: its header ends at " +
+                    std::to_string(header_end) + where + "the signed range starts (" +
+                    std::to_string(signed_start) + "), so " +
+                    (header_end < signed_start ? "the start of its file lists would stay unsigned"
+                                               : "signing would change the bytes it signs") +
+                    "; build it with 'brambleworth build --sign'");
+  }
+
+  uint8_t mode = 0;
+  if (!file.Seek(package_start + header_position + 4) || !file.ReadExactly(&mode, 1) ||
+      mode > package::kCipherModeKeyFile || !source.Seek(header_position)) {
+    return Fail(kSignCannotReadPackage, not_a_package + " (no header at " + std::to_string(header_position) + ")");
+  }
+  package::LanternhollowRecord record;
+  // The key-file mode is keyed with the very public key that verifies the
+  // signature, so the signer's key deciphers it.
+  if (const uint32_t code = package::ReadLanternhollowHeader(source, &public_key, record); code != 0) {
+    return Fail(kSignCannotReadPackage,
+                "the header of the package " + Quoted(package_path) + " cannot be read (code " +
+                    std::to_string(code) + (mode == package::kCipherModeKeyFile
+                                                 ? "; it is keyed with a different public key)"
+                                                 : ")"));
+  }
+  if (record.header_position != header_position) {
+    return Fail(kSignCannotReadPackage, not_a_package + " (its header names position " +
+                                            std::to_string(record.header_position) + ", found at " +
+                                            std::to_string(header_position) + ")");
+  }
+
+  uint8_t value[signature::kSignedValueSize];
+  uint64_t byte_count = 0;
+  if (!signature::ComputeSignedValue(package_path, package_start + signed_start, digest_kind, value,
+                                     &byte_count)) {
+    return Fail(kSignCryptoFailed, "cannot compute the digest of " + Quoted(package_path));
+  }
+  if (byte_count == 0) {
+    return Fail(kSignNotSigningReady, "the package " + Quoted(package_path) + " ends where the signed range begins");
+  }
+  if (!signature::SignValue(key, value, record.signature.data()) ||
+      !signature::VerifySignedValue(value, record.signature.data(), public_key.data())) {
+    return Fail(kSignCryptoFailed, "signing " + Quoted(package_path) + " failed");
+  }
+  record.signed_flag = 1;
+  record.digest_kind = digest_kind;
+
+  std::vector<uint8_t> header;
+  if (package::WriteLanternhollowHeader(record, mode, &public_key, header) != 0 ||
+      header.size() != package::kLanternhollowHeaderSize) {
+    return Fail(kSignCannotWrite, "cannot encipher the header of " + Quoted(package_path));
+  }
+  if (!file.Seek(package_start + header_position) || !file.WriteAll(header.data(), header.size()) ||
+      !file.Flush()) {
+    return Fail(kSignCannotWrite, "cannot rewrite the header of " + Quoted(package_path) + ": " +
+                                      file.status().message());
+  }
+  return {};
+}
+
+}  // namespace bw::signing
