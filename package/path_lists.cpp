@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/narration/narration.h"
+#include "core/text/path.h"
 #include "package/byte_io.h"
 #include "package/format_constants.h"
 #include "package/result_codes.h"
@@ -345,6 +346,38 @@ uint32_t DecodeZeroSizeFileList(std::span<const uint8_t> buffer,
   out = std::move(files);
   Print(u"\n Done reading EMPTY files list.\n");
   return kOk;
+}
+
+namespace {
+
+bool IsSafeName(std::u16string_view name) {
+  return name.find_first_of(u"\\/") == std::u16string_view::npos && IsSafeRelativePath(name);
+}
+
+}  // namespace
+
+std::optional<std::u16string> FindUnsafePath(const DecodedFileList& list) {
+  for (const auto& folder : list.folders)
+    if (!folder.empty() && !IsSafeRelativePath(folder)) return folder;
+  for (const auto& file : list.files) {
+    if (!IsSafeName(file.name) || (!file.directory.empty() && !IsSafeRelativePath(file.directory)))
+      return file.FullPath();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string> FindUnsafePath(const std::vector<FolderEntry>& folders) {
+  for (const auto& folder : folders)
+    if (!IsSafeRelativePath(folder.relative_path)) return folder.relative_path;
+  return std::nullopt;
+}
+
+std::optional<std::u16string> FindUnsafePath(const std::vector<ZeroSizeFileEntry>& files) {
+  for (const auto& file : files) {
+    if (!IsSafeName(file.name) || (!file.directory.empty() && !IsSafeRelativePath(file.directory)))
+      return file.FullPath();
+  }
+  return std::nullopt;
 }
 
 }  // namespace bw::package
