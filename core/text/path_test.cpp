@@ -1,0 +1,63 @@
+#include "core/text/path.h"
+
+#include <gtest/gtest.h>
+
+namespace bw {
+namespace {
+
+TEST(Path, SplitAtTheLastSeparatorOfEitherKind) {
+  struct Case {
+    std::u16string_view path, directory, name;
+  } cases[] = {
+      {u"C:\\a\\b\\file.txt", u"C:\\a\\b", u"file.txt"},
+      {u"C:\\a\\\\file", u"C:\\a", u"file"},
+      {u"dir/sub\\x", u"dir/sub", u"x"},
+      {u"plain", u"", u"plain"},
+      {u"\\top", u"", u"top"},
+  };
+  for (const auto& c : cases) {
+    const SplitPathResult r = SplitPath(c.path);
+    EXPECT_EQ(r.directory, c.directory);
+    EXPECT_EQ(r.name, c.name);
+  }
+}
+
+TEST(Path, JoinRootAndRelative) {
+  EXPECT_EQ(JoinPath(u"C:\\a", u"f"), u"C:\\a\\f");
+  EXPECT_EQ(JoinPath(u"C:\\a\\", u"f"), u"C:\\a\\f");
+  EXPECT_EQ(JoinPath(u"", u"f"), u"f");
+  EXPECT_EQ(AsFolderRoot(u"C:\\new//\\"), u"C:\\new\\");
+  EXPECT_EQ(AsFolderRoot(u"C:\\new"), u"C:\\new\\");
+  EXPECT_EQ(AsFolderRoot(u""), u"");
+  EXPECT_EQ(ParentPath(u"a\\b\\c"), u"a\\b");
+  EXPECT_EQ(ParentPath(u"c"), u"");
+  EXPECT_EQ(WithBackslashes(u"a/b\\c/"), u"a\\b\\c\\");
+}
+
+TEST(Path, RelativeOnlyBelowTheRoot) {
+  EXPECT_EQ(RelativePath(u"C:\\new\\sub\\f", u"C:\\new\\"), u"sub\\f");
+  EXPECT_EQ(RelativePath(u"C:\\new\\", u"C:\\new\\"), u"");   // the root itself
+  EXPECT_EQ(RelativePath(u"C:\\other\\f", u"C:\\new\\"), u"");
+  EXPECT_EQ(RelativePath(u"C:\\NEW\\f", u"C:\\new\\"), u"");  // case matters
+}
+
+TEST(Path, SafeRelativePaths) {
+  for (std::u16string_view ok : std::initializer_list<std::u16string_view>{u"a", u"a\\b\\c.txt", u"a/b", u"...", u"x..y", u"con x", u"COM0", u"LPT10",
+                                 u"\u00E9t\u00E9\\\U0001F600"}) {
+    EXPECT_TRUE(IsSafeRelativePath(ok)) << testing::PrintToString(std::u16string(ok));
+  }
+  const std::u16string with_nul(u"a\0b", 3);
+  for (std::u16string_view bad : std::initializer_list<std::u16string_view>{u"", u"\\abs", u"/abs", u"\\\\?\\C:\\x", u"\\\\server\\share", u"C:\\x", u"C:x",
+                                  u"a\\..\\b", u"..", u".\\a", u"a\\.", u"a\\\\b", u"a\\", u"a:stream", u"CON",
+                                  u"nul.txt", u"sub\\Com1", u"lpt9.log", u"aux .c", u"tab\there",
+                                  std::u16string_view(with_nul)}) {
+    EXPECT_FALSE(IsSafeRelativePath(bad)) << testing::PrintToString(std::u16string(bad));
+  }
+#if !defined(_WIN32)
+  EXPECT_FALSE(IsSafeRelativePath(std::u16string{u'a', 0xD800}));
+  EXPECT_FALSE(IsSafeRelativePath(std::u16string{0xDC00}));
+#endif
+}
+
+}  // namespace
+}  // namespace bw
