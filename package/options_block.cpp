@@ -46,9 +46,9 @@ uint32_t WriteOptionsBlock(uint32_t block_buffer_size, const OptionsRecord& reco
   std::memcpy(record_bytes, &rec, sizeof rec);
   const EncodedStream coded = EntropyEncode(record_bytes, kAdlerSeed);
   const size_t stream_size = coded.bytes.size();
-  if (stream_size > kMaxOptionsCodedSize) return kOptionsBadSize;
   if (padded_coded_size != 0 && stream_size > padded_coded_size) return kOptionsBadSize;
   const uint32_t coded_size = std::max(static_cast<uint32_t>(stream_size), padded_coded_size);
+  if (coded_size > kMaxOptionsCodedSize) return kOptionsBadSize;
 
   AppendU32(out, kTagQuin);
   AppendU32(out, kTagTerb);
