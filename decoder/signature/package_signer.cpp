@@ -9,7 +9,7 @@
 #include "core/text/utf16.h"
 #include "decoder/signature/p384.h"
 #include "decoder/signature/package_signature.h"
-#include "package/byte_source.h"
+#include "package/file_source.h"
 #include "package/format_constants.h"
 #include "package/lanternhollow_header.h"
 #include "package/options_block.h"
@@ -20,24 +20,6 @@ namespace {
 
 using signature::kPublicKeySize;
 using signature::PrivateKey;
-
-// The package inside an open file, positions counted from its start.
-class PackageInFile final : public package::ByteSource {
- public:
-  PackageInFile(platform::File& file, uint64_t start) : file_(file), start_(start) {}
-  size_t Read(void* dst, size_t size) override { return file_.Read(dst, size); }
-  uint64_t Remaining() const override {
-    uint64_t size = 0;
-    const uint64_t at = file_.Position();
-    return file_.Size(&size) && size > at ? size - at : 0;
-  }
-  uint64_t Position() const override { return file_.Position() - start_; }
-  bool Seek(uint64_t position) override { return file_.Seek(start_ + position); }
-
- private:
-  platform::File& file_;
-  uint64_t start_;
-};
 
 std::string Quoted(const std::u16string& path) { return "'" + Utf16ToUtf8(path) + "'"; }
 
@@ -128,7 +110,7 @@ SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_
                                             opened.status().message());
   }
   platform::File& file = **opened;
-  PackageInFile source(file, package_start);
+  package::FileSource source(&file, package_start);
   if (!source.Seek(0)) {
     return Fail(kSignCannotReadPackage, "cannot seek to offset " + std::to_string(package_start) +
                                             " in " + Quoted(package_path));
@@ -155,7 +137,7 @@ SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_
                 "the package " + Quoted(package_path) + " is not laid out for signing: its header ends at " +
                     std::to_string(header_end) + where + "the signed range starts (" +
                     std::to_string(signed_start) + "), so " +
-                    (header_end < signed_start ? "the start of its file lists would stay unsigned"
+                    (header_end < signed_start ? "its lists, and any block before that offset, would stay unsigned"
                                                : "signing would change the bytes it signs") +
                     "; build it with 'brambleworth build --sign'");
   }
@@ -197,12 +179,7 @@ SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_
   record.signed_flag = 1;
   record.digest_kind = digest_kind;
 
-  std::vector<uint8_t> header;
-  if (package::WriteLanternhollowHeader(record, mode, &public_key, header) != 0 ||
-      header.size() != package::kLanternhollowHeaderSize) {
-    return Fail(kSignCannotWrite, "cannot encipher the header of " + Quoted(package_path));
-  }
-  if (!file.Seek(package_start + header_position) || !file.WriteAll(header.data(), header.size()) ||
+  if (package::RewriteLanternhollowHeader(file, package_start, record, mode, &public_key) != 0 ||
       !file.Flush()) {
     return Fail(kSignCannotWrite, "cannot rewrite the header of " + Quoted(package_path) + ": " +
                                       file.status().message());
