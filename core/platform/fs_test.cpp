@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/platform/file.h"
+#include "core/platform/fs.h"
+#include "core/platform/mapped_file.h"
+#include "core/platform/memory_file.h"
+#include "core/platform/native_path.h"
+#include "core/platform/test_folder.h"
+
+namespace bw::platform {
+namespace {
+
+std::unique_ptr<File> Open(const std::u16string& path, OpenMode mode) {
+  Result<std::unique_ptr<File>> file = OpenFile(path, mode);
+  EXPECT_TRUE(file.ok()) << file.status().message();
+  return file.ok() ? std::move(file.value()) : nullptr;
+}
+
+void WriteText(const std::u16string& path, std::string_view text) {
+  auto file = Open(path, OpenMode::kCreate);
+  ASSERT_TRUE(file && file->WriteAll(text.data(), text.size()));
+}
+
+std::string ReadText(const std::u16string& path) {
+  auto file = Open(path, OpenMode::kRead);
+  std::string text(1 << 16, '\0');
+  text.resize(file ? file->Read(text.data(), text.size()) : 0);
+  return text;
+}
+
+mode_t ModeOf(const std::u16string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(ToNativePath(path).c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+TEST(File, ReadWriteSeekAndPositionalIo) {
+  TestFolder dir;
+  const std::u16string path = dir / u"data.bin";
+  auto file = Open(path, OpenMode::kCreate);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->WriteAll("0123456789", 10));
+  EXPECT_EQ(file->Position(), 10u);
+  ASSERT_TRUE(file->Seek(14));  // past the end: the gap reads as zeros
+  ASSERT_TRUE(file->WriteAll("X", 1));
+  uint64_t size = 0;
+  ASSERT_TRUE(file->Size(&size));
+  EXPECT_EQ(size, 15u);
+  EXPECT_EQ(file->WriteAt(2, "ab", 2), 2u);
+  EXPECT_EQ(file->Position(), 15u);  // positional writes leave the position alone
+  char buf[8] = {};
+  EXPECT_EQ(file->ReadAt(0, buf, 5), 5u);
+  EXPECT_EQ(std::string(buf, 5), "01ab4");
+  ASSERT_TRUE(file->Seek(12));
+  EXPECT_EQ(file->Read(buf, 8), 3u);  // short at the end of the file
+  EXPECT_EQ(std::string(buf, 3), std::string("\0\0X", 3));
+  EXPECT_FALSE(file->ReadExactly(buf, 1));
+  ASSERT_TRUE(file->Truncate(4));
+  ASSERT_TRUE(file->Sync());
+  ASSERT_TRUE(file->Close());
+  EXPECT_FALSE(file->Close());
+  EXPECT_EQ(ReadText(path), "01ab");
+}
+
+TEST(File, OpenModesAndTheirRefusals) {
+  TestFolder dir;
+  const std::u16string path = dir / u"f.txt";
+  Result<std::unique_ptr<File>> missing = OpenFile(path, OpenMode::kRead);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.status().kind(), ErrorKind::kNotFound);
+  EXPECT_NE(missing.status().message().find("f.txt"), std::string::npos) << missing.status().message();
+
+  WriteText(path, "old");
+  EXPECT_EQ(OpenFile(path, OpenMode::kCreateNew).status().kind(), ErrorKind::kAlreadyExists);
+  { auto append = Open(path, OpenMode::kAppend); ASSERT_TRUE(append && append->WriteAll("+more", 5)); }
+  { auto keep = Open(path, OpenMode::kOpenOrCreate); ASSERT_TRUE(keep && keep->WriteAll("O", 1)); }
+  EXPECT_EQ(ReadText(path), "Old+more");
+
+  // Read-only is honoured for writing whoever runs the test, root included.
+  ASSERT_TRUE(SetAttributes(path, kAttributeReadOnly).ok());
+  EXPECT_EQ(OpenFile(path, OpenMode::kCreate).status().kind(), ErrorKind::kAccessDenied);
+  EXPECT_EQ(OpenFile(path, OpenMode::kReadWrite).status().kind(), ErrorKind::kAccessDenied);
+  EXPECT_TRUE(OpenFile(path, OpenMode::kRead).ok());
+  EXPECT_EQ(DeleteFile(path).kind(), ErrorKind::kAccessDenied);
+  ASSERT_TRUE(SetAttributes(path, kAttributeNormal).ok());
+  EXPECT_TRUE(DeleteFile(path).ok());
+
+  EXPECT_EQ(OpenFile(dir.root(), OpenMode::kRead).status().kind(), ErrorKind::kIsADirectory);
+}
+
+TEST(File, MemoryFileBehavesLikeADiskFile) {
+  MemoryFile file;
+  ASSERT_TRUE(file.WriteAll("abc", 3));
+  ASSERT_TRUE(file.Seek(5));
+  ASSERT_TRUE(file.WriteAll("z", 1));
+  EXPECT_EQ(file.bytes(), (std::vector<uint8_t>{'a', 'b', 'c', 0, 0, 'z'}));
+  char c = 0;
+  EXPECT_EQ(file.ReadAt(1, &c, 1), 1u);
+  EXPECT_EQ(c, 'b');
+  file.set_write_limit(7);
+  EXPECT_EQ(file.Write("1234", 4), 1u);
+  EXPECT_EQ(file.status().kind(), ErrorKind::kNoSpace);
+}
+
+TEST(FileSystem, AttributesCarryThePosixMode) {
+  TestFolder dir;
+  const std::u16string tool = dir / u"tool.sh";
+  const std::u16string copy = dir / u"copy.sh";
+  WriteText(tool, "#!/bin/sh\n");
+  WriteText(copy, "");
+  ASSERT_EQ(::chmod(ToNativePath(tool).c_str(), 0751), 0);
+  const uint32_t attributes = GetAttributes(tool).value();
+  EXPECT_EQ(attributes & 0xFFFF, kAttributeArchive);
+  EXPECT_EQ(attributes >> 16, static_cast<uint32_t>(S_IFREG | 0751));
+  ASSERT_TRUE(SetAttributes(copy, attributes).ok());
+  EXPECT_EQ(ModeOf(copy), 0751u);  // executable after the round trip
+
+  // A word made on Windows has no mode: only the read-only bit counts.
+  ASSERT_TRUE(SetAttributes(copy, kAttributeReadOnly | kAttributeArchive).ok());
+  EXPECT_EQ(ModeOf(copy), 0551u);
+  EXPECT_EQ(GetAttributes(copy).value() & 0xFFFF, kAttributeArchive | kAttributeReadOnly);
+  ASSERT_TRUE(SetAttributes(copy, kAttributeNormal).ok());
+  EXPECT_EQ(ModeOf(copy), 0751u);
+  // Windows attribute bits that happen to land in the high half are no mode.
+  EXPECT_FALSE(PosixModeOf(0x00080000u | kAttributeArchive));
+  EXPECT_EQ(GetAttributes(dir.root()).value() & 0xFFFF, kAttributeDirectory);
+  EXPECT_TRUE(GetAttributes(dir / u".hidden").status().kind() == ErrorKind::kNotFound);
+}
+
+TEST(FileSystem, LastWriteTimeIsExactTo100Nanoseconds) {
+  TestFolder dir;
+  const std::u16string path = dir / u"t";
+  WriteText(path, "x");
+  for (uint64_t when : {uint64_t{133100000001234567},  // 2022, odd ticks
+                        uint64_t{116444736000000001},  // 100 ns after 1970-01-01
+                        uint64_t{100000000000000007}}) {  // 1917, before 1970
+    ASSERT_TRUE(SetLastWriteTime(path, when).ok());
+    EXPECT_EQ(GetFileInfo(path).value().write_time, when);
+  }
+}
+
+TEST(FileSystem, FoldersCreatedAndRemoved) {
+  TestFolder dir;
+  const std::u16string deep = dir / u"a\\b/c\\";
+  ASSERT_TRUE(CreateDirectories(deep).ok());
+  EXPECT_TRUE(IsDirectory(deep));
+  EXPECT_TRUE(CreateDirectories(deep).ok());  // already there
+  EXPECT_EQ(CreateDirectory(dir / u"a").kind(), ErrorKind::kAlreadyExists);
+  EXPECT_EQ(CreateDirectory(dir / u"x\\y").kind(), ErrorKind::kNotFound);
+  WriteText(dir / u"a\\b\\f.txt", "f");
+  ASSERT_TRUE(SetAttributes(dir / u"a\\b\\f.txt", kAttributeReadOnly).ok());
+  EXPECT_EQ(CreateDirectories(dir / u"a\\b\\f.txt\\sub").kind(), ErrorKind::kNotADirectory);
+  EXPECT_EQ(RemoveDirectory(dir / u"a").kind(), ErrorKind::kNotEmpty);
+  ASSERT_TRUE(RemoveTree(dir / u"a").ok());
+  EXPECT_FALSE(Exists(dir / u"a"));
+  EXPECT_TRUE(RemoveTree(dir / u"a").ok());  // gone already
+}
+
+TEST(FileSystem, MoveAndCopy) {
+  TestFolder dir;
+  const std::u16string a = dir / u"a.txt", b = dir / u"b.txt", c = dir / u"c.txt";
+  WriteText(a, "alpha");
+  WriteText(b, "beta");
+  EXPECT_EQ(MoveFile(a, b, false).kind(), ErrorKind::kAlreadyExists);
+  EXPECT_EQ(ReadText(b), "beta");
+  ASSERT_TRUE(RenameReplace(a, b).ok());
+  EXPECT_FALSE(Exists(a));
+  EXPECT_EQ(ReadText(b), "alpha");
+
+  ASSERT_TRUE(SetLastWriteTime(b, 130000000000000000).ok());
+  ASSERT_EQ(::chmod(ToNativePath(b).c_str(), 0640), 0);
+  ASSERT_TRUE(CopyFile(b, c, true).ok());
+  EXPECT_EQ(ReadText(c), "alpha");
+  EXPECT_EQ(GetFileInfo(c).value().write_time, 130000000000000000u);
+  EXPECT_EQ(ModeOf(c), 0640u);
+  EXPECT_EQ(CopyFile(b, c, true).kind(), ErrorKind::kAlreadyExists);
+  WriteText(a, "new");
+  ASSERT_TRUE(CopyFile(a, c, false).ok());
+  EXPECT_EQ(ReadText(c), "new");
+  ASSERT_TRUE(SetAttributes(c, kAttributeReadOnly).ok());
+  EXPECT_EQ(CopyFile(a, c, false).kind(), ErrorKind::kAccessDenied);
+  EXPECT_EQ(CopyFile(dir / u"none", c, false).kind(), ErrorKind::kNotFound);
+  EXPECT_TRUE(SyncDirectory(dir.root()).ok());
+}
+
+TEST(FileSystem, MappedFile) {
+  TestFolder dir;
+  WriteText(dir / u"m", "mapped bytes");
+  Result<MappedFile> map = MappedFile::Open(dir / u"m");
+  ASSERT_TRUE(map.ok());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(map->data()), map->size()), "mapped bytes");
+  MappedFile moved = std::move(map.value());
+  EXPECT_EQ(moved.size(), 12u);
+  WriteText(dir / u"empty", "");
+  Result<MappedFile> empty = MappedFile::Open(dir / u"empty");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->size(), 0u);
+  EXPECT_FALSE(MappedFile::Open(dir / u"none").ok());
+}
+
+TEST(FileSystem, SystemFolders) {
+  const std::u16string temp = TempDirectory().value();
+  EXPECT_EQ(temp.back(), u'\\');
+  EXPECT_TRUE(IsDirectory(temp));
+  TestFolder dir;
+  const std::u16string before = CurrentDirectory().value();
+  ASSERT_TRUE(SetCurrentDirectory(dir.root()).ok());
+  EXPECT_EQ(CurrentDirectory().value() + u"\\", dir.root());
+  ASSERT_TRUE(SetCurrentDirectory(before).ok());
+  EXPECT_GT(FreeDiskSpace(dir / u"not\\yet\\made").value_or(0), 0u);
+}
+
+TEST(FileSystem, NamesWithoutAFaithfulFormAreErrors) {
+  TestFolder dir;
+  const std::string native_dir = ToNativePath(dir.root());
+  const std::u16string lone_surrogate{u'x', 0xD800};
+  Result<std::unique_ptr<File>> bad = OpenFile(dir.root() + lone_surrogate, OpenMode::kCreate);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.status().kind(), ErrorKind::kInvalidArgument);
+
+  for (const char* name : {"bad\xFFname", "back\\slash"}) {
+    TestFolder sub;
+    const std::string native = ToNativePath(sub.root()) + name;
+    ASSERT_TRUE(::close(::creat(native.c_str(), 0644)) == 0);
+    Result<std::vector<ListedEntry>> listed = ListDirectory(sub.root());
+    ASSERT_FALSE(listed.ok());
+    EXPECT_EQ(listed.status().kind(), ErrorKind::kInvalidArgument);
+    EXPECT_NE(listed.status().message().find(name), std::string::npos) << listed.status().message();
+  }
+}
+
+}  // namespace
+}  // namespace bw::platform
