@@ -41,6 +41,50 @@ BW_STATIC_ASSERT(offsetof(DecodeRequest, package_start) == 3212, "package start"
 BW_STATIC_ASSERT(offsetof(DecodeRequest, user_data) == 3216, "user data");
 BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest");
 
+
+/* Result codes of Main_Delta_Folders_Decode_Main_ beyond those every decode
+ * may return (0 success; 1 block count differs from the trailer, or no package
+ * path; 105 out of memory; 700 the package says it is signed and the signature
+ * does not verify; 4128 the package cannot be opened; 4130-4151 a header or
+ * list of the package is damaged; 4146 the headers could not be pre-read;
+ * 4247 not enough disk space; 4354 a delta record names a file outside the
+ * lists; 0xFFFFFFF7 the package ends inside the block stream).
+ * These were added so a caller can tell the cases apart: */
+
+/* The package names a path that could escape or damage the target folder: an
+ * absolute path, a drive or device prefix, a "." or ".." component, an empty
+ * component or a name the system cannot hold, in any list or in the backup
+ * folder option. Refused before anything is written. */
+#define BW_DECODE_UNSAFE_PATH 4370u
+/* The package's block buffer size is above 256 MiB, more than any encoder
+ * writes; refused before anything is written or allocated. */
+#define BW_DECODE_BLOCK_BUFFER_TOO_LARGE 4371u
+/* A new-file block claims more bytes than the block buffer size; the decode
+ * stops there (files already written stay; running it again finishes). */
+#define BW_DECODE_BLOCK_TOO_LARGE 4372u
+/* Some files could not be updated although the last block went well; the
+ * files that failed keep their previous content. */
+#define BW_DECODE_UPDATE_ERRORS 4373u
+/* Rollback: the new version was built but could not be swapped into the
+ * target folder; the target keeps the previous version. */
+#define BW_DECODE_ROLLBACK_SWAP_FAILED 4374u
+
+#if defined(BW_BUILDING_DECODER)
+#define BW_DECODER_API BW_EXPORT
+#elif defined(_WIN32)
+#define BW_DECODER_API __declspec(dllimport)
+#else
+#define BW_DECODER_API
+#endif
+
+/* Applies one update package as the request says and returns the result code
+ * (0 on success). Synchronous; runs on the caller's thread; never throws. */
+BW_DECODER_API uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* request);
+
+/* Fills this decoder's (version word, build) pairs into slots 0-3 and 6 of
+ * `versions`, leaving every other byte as it was. Returns 0. */
+BW_DECODER_API uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions);
+
 #ifdef __cplusplus
 }
 #endif

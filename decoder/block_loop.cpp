@@ -1,0 +1,306 @@
+#include "decoder/block_loop.h"
+
+#include <new>
+#include <vector>
+
+#include "core/checksum/crc32c.h"
+#include "core/narration/narration.h"
+#include "core/platform/fs.h"
+#include "decoder/backup.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/delta_decoder.h"
+#include "decoder/disk.h"
+#include "decoder/new_file_writer.h"
+#include "decoder/old_file_reader.h"
+#include "package/block_stream.h"
+#include "package/byte_io.h"
+#include "package/delta_record_format.h"
+#include "package/format_constants.h"
+
+namespace bw::decoder {
+namespace {
+
+bool ReadU32(package::ByteSource& in, uint32_t& value) {
+  uint8_t bytes[4];
+  if (!in.ReadExact(bytes, sizeof(bytes))) return false;
+  value = package::LoadU32(bytes);
+  return true;
+}
+
+class BlockLoop {
+ public:
+  BlockLoop(DecodeContext& context, package::ByteSource& in)
+      : context_(context), in_(in), writer_(context), reader_(context) {}
+
+  BlockLoopState Run() {
+    for (;;) {
+      uint32_t tag = 0;
+      if (!ReadU32(in_, tag)) {
+        state_.stop_result = kPackageEndedEarly;
+        break;
+      }
+      bool go_on = true;
+      if (tag == package::kTagQtb0) {
+        go_on = Qtb0();
+      } else if (tag == package::kTagQtb1) {
+        go_on = Qtb1();
+      } else if (tag == package::kTagQtb3) {
+        go_on = Qtb3();
+      } else {
+        state_.end_tag = tag;
+        state_.ended_at_trailer = tag == package::kTagQtbe;
+        break;
+      }
+      if (!go_on) break;
+    }
+    writer_.Finish();
+    state_.crc_failures = writer_.crc_failures();
+    return state_;
+  }
+
+ private:
+  // Makes sure the work buffer holds one block; a buffer that cannot be had
+  // ends the decode (the files of this block could not be written anyway).
+  bool Reserve(std::vector<uint8_t>& buffer, uint32_t length) {
+    try {
+      buffer.reserve(static_cast<size_t>(length) + kBlockBufferSlack);
+      return true;
+    } catch (const std::bad_alloc&) {
+      state_.stop_result = kAllocationFailed;
+      return false;
+    }
+  }
+
+  bool Qtb0() {
+    uint32_t length = 0;
+    if (!ReadU32(in_, length) || length < 1) return true;
+    if (length > context_.block_buffer_size) {
+      state_.stop_result = kBlockTooLarge;
+      return false;
+    }
+    ++state_.blocks_counted;
+    if (!Reserve(data_, length)) return false;
+    std::vector<uint32_t> indexes;
+    uint32_t crc = 0;
+    const uint32_t result = reader_.ReadBlock(in_, length, data_, indexes, crc);
+    state_.last_block_result = result;
+    if (result == kPackageEndedEarly) {
+      state_.stop_result = result;
+      return false;
+    }
+    if (result != kOk) {
+      Print(u"\n ERROR detected!!");
+      return true;
+    }
+    Print(u" | Block CRC32_C: 0x%08X\n", crc);
+    writer_.Consume(data_, indexes);
+    return true;
+  }
+
+  bool Qtb1() {
+    uint32_t length = 0;
+    if (!ReadU32(in_, length)) {
+      context_.Log(33);
+      state_.last_block_result = 1;
+      return true;
+    }
+    context_.Progress(kProgressNewFileBlock);
+    if (length > context_.block_buffer_size) {
+      // A block never carries more than B bytes; a larger length is damage
+      // and must not decide how much memory is taken.
+      Print(u"\n ERROR: block of %lld bytes exceeds the block size %lld!", length,
+            context_.block_buffer_size);
+      state_.stop_result = kBlockTooLarge;
+      return false;
+    }
+    if (!Reserve(data_, length)) return false;
+    if (length == 0) {
+      context_.Log(47);
+      return true;
+    }
+    ++state_.blocks_counted;
+    // The header reader wants the length word too.
+    package::Qtb1Header header;
+    if (!in_.Seek(in_.Position() - 4) || package::ReadQtb1Header(in_, header) != package::BlockStatus::kOk) {
+      state_.stop_result = kPackageEndedEarly;
+      return false;
+    }
+    if (header.storage == package::kStorageRaw) Print(u"\n Restoring  %lld!", length);
+    package::BlockStatus status;
+    try {
+      status = package::ReadQtb1Data(in_, header, context_.block_buffer_size, data_);
+    } catch (const std::bad_alloc&) {
+      state_.stop_result = kAllocationFailed;
+      return false;
+    }
+    if (status == package::BlockStatus::kShort) {
+      state_.last_block_result = 1;
+      context_.Log(48);
+      Print(u"\n ERROR detected!!");
+      return true;
+    }
+    if (status != package::BlockStatus::kOk) {
+      state_.last_block_result = status == package::BlockStatus::kTooLarge ? kBlockTooLarge : 1;
+      context_.Log(48);
+      Print(u"\n ERROR detected!!");
+      return true;
+    }
+    const uint32_t crc = Crc32c(0, data_.data(), data_.size());
+    if (crc != header.crc) {
+      Print(u"\n CRC MISMATCH! Stored: 0x%08X vs Calculated: 0x%08X\n", header.crc, crc);
+      state_.last_block_result = kBlockCrcMismatch;
+      context_.Log(48);
+      Print(u"\n ERROR detected!!");
+      return true;
+    }
+    Print(u"\n CRC Ok! Stored: 0x%08X vs Calculated: 0x%08X\n", header.crc, crc);
+    state_.last_block_result = kOk;
+    writer_.Consume(data_, header.file_indexes);
+    return true;
+  }
+
+  bool Qtb3() {
+    const uint64_t record_start = in_.Position() - 4;
+    ++state_.blocks_counted;
+    uint32_t indexes = 0;
+    uint32_t end = 0;
+    if (!ReadU32(in_, indexes) || !ReadU32(in_, end)) {
+      state_.stop_result = kPackageEndedEarly;
+      return false;
+    }
+    const size_t new_index = package::Qtb3NewIndex(indexes);
+    const size_t old_index = package::Qtb3OldIndex(indexes);
+    const auto& new_files = context_.new_list.files;
+    const auto& old_files = context_.old_list.files;
+    if (new_index >= new_files.size() || old_index >= old_files.size()) {
+      context_.Log(49);
+      state_.stop_result = kBadBlockIndex;
+      return false;
+    }
+    // A record that ends where it starts would be read forever.
+    if (end <= record_start + package::kQtb3StreamsOffset) {
+      state_.stop_result = kPackageEndedEarly;
+      return false;
+    }
+    const FileEntry& new_entry = new_files[new_index];
+    const FileEntry& old_entry = old_files[old_index];
+    Print(u"\n Decoding Quillstream v2.57 Header:\n NEW  Index: %4d [Folder: %-60s | %-20s]", new_index,
+          new_entry.directory, new_entry.name);
+    Print(u"\n OLD  Index: %4d [Folder: %-60s | %-20s]", old_index, old_entry.directory, old_entry.name);
+    context_.Progress(kProgressDeltaFile, old_entry.name);
+
+    if (AlreadyUpdated(new_index)) {
+      state_.last_block_result = kOk;
+      return SeekTo(end);
+    }
+    state_.last_block_result = Decode(new_index, old_index, end);
+    return SeekTo(end);
+  }
+
+  bool SeekTo(uint64_t end) {
+    if (!in_.Seek(end)) {
+      state_.stop_result = kPackageEndedEarly;
+      return false;
+    }
+    return true;
+  }
+
+  bool AlreadyUpdated(size_t new_index) {
+    const FileEntry& entry = context_.new_list.files[new_index];
+    const std::u16string relative = context_.NewRelative(new_index);
+    // With rollback the file is built elsewhere; the target may already hold
+    // it from an earlier, interrupted run.
+    const std::u16string path =
+        context_.redirected() ? context_.TargetPath(new_index) : context_.NewPath(new_index);
+    Print(u"\n File '%s' is already updated?", path);
+    context_.Log(35, path);
+    auto info = platform::GetFileInfo(path);
+    if (!info.ok() || info->kind != platform::EntryKind::kFile || info->size != entry.size) return false;
+    context_.Log(36);
+    Print(u" : Computing CRC32-C ");
+    uint32_t crc = 0;
+    if (!disk::FileCrc32c(path, &crc) || crc != entry.crc) {
+      context_.Log(37, path);
+      Print(u" :: NOT Matched!");
+      return false;
+    }
+    context_.Log(34);
+    Print(u" :: FILE IS ALREADY UPDATED!");
+    Print(u"\n\n ALREADY UPDATED! Skipping file '%s'", relative);
+    context_.touched.insert(relative);
+    if (context_.redirected()) {
+      context_.kept_at_target[new_index] = true;
+    } else {
+      disk::EnsureAttributesAndTime(path, entry.attributes, WriteTime(entry));
+    }
+    return true;
+  }
+
+  // Rebuilds one file. The rebuilt bytes are written beside the target and
+  // renamed over it only once complete and verified, so the OLD file (the
+  // delta's own source when in place) stays whole until then: even a failed
+  // backup cannot lead a delta to truncate its own source.
+  uint32_t Decode(size_t new_index, size_t old_index, uint64_t end) {
+    const FileEntry& entry = context_.new_list.files[new_index];
+    const std::u16string target = context_.NewPath(new_index);
+    std::u16string source = context_.OldSourcePath(old_index);
+    const bool with_backup = context_.in_place && !context_.backup_root.empty();
+    BackupOutcome backup;
+    if (with_backup) {
+      backup = BackupFile(context_, old_index, new_index);
+      if (backup.result != kOk) {
+        ++context_.counters.backup_warnings;
+      } else {
+        source = backup.path;
+      }
+    }
+    const uint64_t uleb_position = in_.Position();
+    Print(u"\n\n Brambleworth Decoding Pos = %lld\n", uleb_position);
+    context_.touched.insert(context_.NewRelative(new_index));
+    context_.Log(53, source);
+    context_.Log(54, target);
+
+    DeltaJob job;
+    job.package = &in_;
+    job.record_end = end;
+    job.old_path = source;
+    job.new_path = target;
+    job.new_size_limit = entry.size;
+    disk::PartialFile out;
+    uint32_t result = DecodeDeltaRecord(job, out);
+    if ((result == kDeltaOldSizeMismatch || result == kDeltaOldAdlerMismatch) && backup.reused &&
+        platform::IsRegularFile(context_.OldPath(old_index))) {
+      // A backup from an earlier update of another version: the OLD file
+      // itself is still in place and is the right source.
+      const std::u16string old_source = context_.OldSourcePath(old_index);
+      job.old_path = old_source;
+      if (in_.Seek(uleb_position)) result = DecodeDeltaRecord(job, out);
+    }
+    if (result == kOk && !out.Commit(entry.attributes, WriteTime(entry)).ok()) result = kReplaceFailed;
+    context_.Log(result == kOk ? 60 : 61);
+    if (result != kOk) {
+      if (with_backup) UndoBackup(context_, old_index, new_index);
+      context_.Log(48);
+      Print(u"\n WARNING. File could not be UPDATED!!");
+      if (with_backup) Print(u"\n Performing reverse backedup procedure!!");
+      ++context_.counters.update_errors;
+    }
+    return result;
+  }
+
+  DecodeContext& context_;
+  package::ByteSource& in_;
+  NewFileWriter writer_;
+  OldFileReader reader_;
+  BlockLoopState state_;
+  std::vector<uint8_t> data_;
+};
+
+}  // namespace
+
+BlockLoopState RunBlockLoop(DecodeContext& context, package::ByteSource& package) {
+  context.Progress(kProgressBlockLoop);
+  return BlockLoop(context, package).Run();
+}
+
+}  // namespace bw::decoder

@@ -1,0 +1,26 @@
+// The middle of a decode: walks the block stream and brings every file the
+// package carries into place.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/decode_context.h"
+#include "package/byte_source.h"
+
+namespace bw::decoder {
+
+struct BlockLoopState {
+  uint32_t last_block_result = 0;  // of the most recent block; 0 when it succeeded
+  uint32_t blocks_counted = 0;
+  uint32_t end_tag = 0;            // the tag that ended the stream
+  bool ended_at_trailer = false;   // that tag was "QTBE"
+  // Nonzero when the loop stopped early (bad index, the package ended, a block
+  // larger than B, no memory): the finishing steps are then skipped.
+  uint32_t stop_result = 0;
+  uint32_t crc_failures = 0;
+};
+
+// Runs the loop with `package` positioned after the lists section.
+BlockLoopState RunBlockLoop(DecodeContext& context, package::ByteSource& package);
+
+}  // namespace bw::decoder

@@ -1,0 +1,92 @@
+#include "decoder/copy_file.h"
+
+#include <vector>
+
+#include "core/checksum/crc32c.h"
+#include "core/narration/narration.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/disk.h"
+
+namespace bw::decoder {
+namespace {
+
+uint32_t CopyBytes(std::u16string_view source, std::u16string_view destination, const CopyTarget& target,
+                   bool verify) {
+  auto in = platform::OpenFile(source, platform::OpenMode::kRead);
+  if (!in.ok()) {
+    Print(u"  :: copy_file failed! GetLastError >> %s", in.status().message());
+    return kCopyFileSystemError;
+  }
+  auto out = disk::PartialFile::Create(destination);
+  if (!out.ok()) {
+    Print(u"  :: copy_file failed! GetLastError >> %s", out.status().message());
+    return kCopyFileSystemError;
+  }
+  std::vector<uint8_t> buffer(kCopyPiece);
+  uint32_t crc = 0;
+  for (;;) {
+    const size_t got = (*in)->Read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    crc = Crc32c(crc, buffer.data(), got);
+    auto status = out->Write(std::span<const uint8_t>(buffer.data(), got));
+    if (!status.ok()) {
+      Print(u"  :: copy_file failed! GetLastError >> %s", status.message());
+      return kCopyFileSystemError;
+    }
+  }
+  if (!(*in)->status().ok()) {
+    Print(u"  :: copy_file failed! GetLastError >> %s", (*in)->status().message());
+    return kCopyFileSystemError;
+  }
+  Print(u"\n COPY :: Destination file exists! CRC Verify=%d ", verify ? 1 : 0);
+  if (out->size() != target.size) {
+    Print(u" SIZE Failed!");
+    return kCopySizeMismatch;
+  }
+  if (verify) {
+    if (crc != target.crc) {
+      Print(u" CRC Failed! Copy file!");
+      return kCopyCrcMismatch;
+    }
+    Print(u"Checked!");
+  }
+  auto status = out->Commit(target.attributes, target.write_time);
+  if (!status.ok()) {
+    Print(u"  :: copy_file failed! GetLastError >> %s", status.message());
+    return kCopyFileSystemError;
+  }
+  Print(u"  :: copy_file success!");
+  return kOk;
+}
+
+}  // namespace
+
+uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
+                         const CopyTarget& target, bool verify) {
+  if (target.size == 0) {
+    Print(u"\n :: Creating zero-size file '%s'", destination);
+    disk::CreateDirectories(ParentPath(destination));
+    if (!disk::CreateEmptyFile(destination).ok()) {
+      Print(u" :: Unsuccessful to create zero-sized file!");
+      return kCopyZeroSizeFailed;
+    }
+    Print(u" :: Created Success!");
+    disk::SetAttributesAndTime(destination, target.attributes, target.write_time);
+    return kOk;
+  }
+  if (!platform::IsRegularFile(source)) {
+    if (disk::FileMatches(destination, target.size, target.crc, verify)) return kOk;
+    return kCopySourceMissing;
+  }
+  disk::CreateDirectories(ParentPath(destination));
+  const uint32_t result = CopyBytes(source, destination, target, verify);
+  if (result != kOk && disk::FileMatches(destination, target.size, target.crc, verify)) {
+    disk::EnsureAttributesAndTime(destination, target.attributes, target.write_time);
+    return kOk;
+  }
+  return result;
+}
+
+}  // namespace bw::decoder

@@ -1,0 +1,296 @@
+#include "decoder/decode.h"
+
+#include <ctime>
+
+#include "core/narration/narration.h"
+#include "core/platform/clock.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
+#include "decoder/block_loop.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/disk.h"
+#include "decoder/delta_decoder.h"
+#include "decoder/finishing.h"
+#include "decoder/package_file.h"
+#include "decoder/rollback.h"
+#include "package/lanternhollow_header.h"
+#include "package/lists_section.h"
+#include "package/options_block.h"
+#include "package/path_lists.h"
+#include "package/pre_initial_header.h"
+#if defined(BW_HAVE_SIGNATURE)
+#include "decoder/signature/package_signature.h"
+#endif
+
+namespace bw::decoder {
+namespace {
+
+bool Resolve(int8_t override_value, uint8_t package_value, bool allowed) {
+  if (allowed && override_value != -1) return override_value != 0;
+  return package_value != 0;
+}
+
+ResolvedOptions ResolveOptions(const OptionsRecord& record, const Overrides& o, bool in_place) {
+  ResolvedOptions r;
+  r.overrides_allowed = record.overrides_allowed != 0;
+  const bool allowed = r.overrides_allowed;
+  r.rollback = in_place && Resolve(o.rollback, record.rollback, allowed);
+  r.event_log = Resolve(o.event_log, record.create_event_log, allowed);
+  r.backup = Resolve(o.backup, record.create_backups, allowed);
+  r.delete_legacy_files = Resolve(o.delete_legacy_files, record.delete_legacy_files, allowed);
+  r.create_empty_folders = Resolve(o.create_empty_folders, record.create_empty_folders, allowed);
+  r.create_zero_sized_files = Resolve(o.create_zero_sized_files, record.create_zero_sized_files, allowed);
+  r.verify_crc = Resolve(o.always_verify_crc, record.always_verify_crc, allowed);
+  return r;
+}
+
+std::u16string TodayText() {
+  std::tm local{};
+  if (!platform::LocalTimeNow(&local)) return u"00.00.00";
+  return ClockStamp(local).substr(0, 8);
+}
+
+// The package's backup folder text, checked like every path it carries.
+bool IsSafeBackupText(std::u16string_view text) {
+  const std::u16string_view trimmed = WithoutTrailingSeparators(text);
+  if (trimmed.empty()) return text.empty();
+  std::vector<FolderEntry> probe(1);
+  probe[0].relative_path = std::u16string(trimmed);
+  return !package::FindUnsafePath(probe).has_value();
+}
+
+bool IsSignedForCheck(const package::LanternhollowRecord& header) {
+  return header.signed_flag != 0 &&
+         (header.digest_kind == package::kDigestMd5 || header.digest_kind == package::kDigestSha256);
+}
+
+uint32_t ValidateSignature(DecodeContext& context, const DecodeArguments& arguments) {
+  context.Log(32);
+  context.Progress(kProgressSignature);
+#if defined(BW_HAVE_SIGNATURE)
+  const auto record = package::SerializeLanternhollowRecord(context.header);
+  const uint32_t result = signature::ValidatePackageSignature(
+      arguments.package_path, arguments.package_start, context.options_record.metadata_size, record.data(),
+      arguments.key_folder);
+#else
+  (void)arguments;
+  Print(u"\n\n This decoder cannot check signatures. Aborting!\n\n");
+  const uint32_t result = 1;
+#endif
+  if (result != 0) {
+    context.Log(14);
+    return kSignatureInvalid;
+  }
+  context.Log(15);
+  return kOk;
+}
+
+uint32_t ReadLists(DecodeContext& context, package::ByteSource& in) {
+  context.Progress(kProgressReadingLists);
+  context.Log(17);
+  package::ListsSection lists;
+  if (package::ReadListsSection(in, lists) != 0) {
+    context.Log(18);
+    return kListsSectionFailed;
+  }
+  context.Log(24);
+  context.Progress(kProgressOldList);
+  if (package::DecodeFileList(lists.old_files, context.old_list) != 0 ||
+      context.old_list.kind != package::ListKind::kOld) {
+    context.Log(26);
+    return kOldListFailed;
+  }
+  context.Log(25);
+  context.Progress(kProgressNewList);
+  if (package::DecodeFileList(lists.new_files, context.new_list) != 0 ||
+      context.new_list.kind != package::ListKind::kNew) {
+    context.Log(27);
+    return kNewListFailed;
+  }
+  context.Log(19);
+  context.Progress(kProgressEmptyFolderList);
+  if (package::DecodeEmptyFolderList(lists.empty_folders, context.empty_folders) != 0) {
+    context.Log(20);
+    return kEmptyFolderListFailed;
+  }
+  context.Log(28);
+  context.Progress(kProgressZeroSizeList);
+  if (package::DecodeZeroSizeFileList(lists.zero_size_files, context.zero_size_files) != 0) {
+    context.Log(29);
+    return kZeroSizeListFailed;
+  }
+  return kOk;
+}
+
+// Every path the package names, checked before any of them touches the disk.
+uint32_t CheckPaths(const DecodeContext& context) {
+  std::optional<std::u16string> bad = package::FindUnsafePath(context.old_list);
+  if (!bad) bad = package::FindUnsafePath(context.new_list);
+  if (!bad) bad = package::FindUnsafePath(context.empty_folders);
+  if (!bad) bad = package::FindUnsafePath(context.zero_size_files);
+  if (!bad) return kOk;
+  Print(u"\n ERROR: the package names an unsafe path '%s'. Nothing was changed.\n", *bad);
+  return kUnsafePath;
+}
+
+uint32_t CheckDiskSpace(const DecodeContext& context, const Overrides& overrides) {
+  context.Log(30);
+  uint64_t needed = 0;
+  for (const FileEntry& entry : context.new_list.files) {
+    needed += entry.size;
+    if (overrides.backup != 0 && entry.action == ActionType::kUpd) needed += entry.size;
+  }
+  if (needed == 0) {
+    context.Log(38);
+    return kOk;
+  }
+  auto free_bytes = platform::FreeDiskSpace(context.target_folder);
+  if (!free_bytes) {
+    // Neither proves nor disproves enough space: say so and go on.
+    Print(u"\n Free disk space could not be determined; going on.\n");
+    return kOk;
+  }
+  if (needed < *free_bytes) {
+    Print(u"\n All Ok!\n");
+    context.Log(38);
+    return kOk;
+  }
+  const uint64_t shortfall = needed - *free_bytes;
+  Print(u"\n ERROR: Not enough disk space, %lld bytes more needed!\n\n", shortfall);
+  context.Log(31, context.target_folder);
+  Print(u" Failed! Not enough diskspace for %lld bytes!\n", shortfall);
+  return kNotEnoughDiskSpace;
+}
+
+void CreateFolders(DecodeContext& context) {
+  context.Progress(kProgressCreatingFolders);
+  disk::CreateDirectories(context.new_folder);
+  const auto& folders = context.new_list.folders;
+  Print(u"\n Creating Folders from Folders List {%ld items}\n", folders.size());
+  context.Log(39);
+  uint32_t failures = 0;
+  for (const std::u16string& folder : folders) {
+    if (folder.empty()) continue;
+    const std::u16string path = context.new_folder + folder + u"\\";
+    if (!platform::IsDirectory(path) && !disk::CreateDirectories(path).ok()) {
+      ++failures;
+      context.Log(41, folder);
+      Print(u"\n Unable to create folder: %-60s [res = %d]", path, failures);
+      ++context.counters.folder_warnings;
+    } else {
+      context.Log(40, folder);
+      Print(u"\n Creating folder: %-60s [res = %d]", path, failures);
+    }
+  }
+  context.Log(failures > 0 ? 43 : 42);
+  Print(u"\n Done, res = %d [%s]\n", failures, failures > 0 ? u"Some folders could not be created" : u"All OK!");
+}
+
+}  // namespace
+
+std::u16string BackupRoot(std::u16string_view new_folder, std::u16string_view backup_text,
+                          std::u16string_view date) {
+  std::u16string root(new_folder);
+  if (backup_text.empty()) {
+    root += kBackupFolderPrefix;
+    root += u"[";
+    root += date;
+    root += u"]";
+  }
+  root += backup_text;
+  if (root.empty() || root.back() != u'\\') root += u'\\';
+  return root;
+}
+
+uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
+  context.counters = {};
+  if (arguments.package_path.empty()) return kNoPackagePath;
+  context.Progress(kProgressStarting);
+
+  auto opened = PackageFile::Open(arguments.package_path, arguments.package_start);
+  if (!opened.ok()) {
+    context.Log(8, arguments.package_path);
+    return kCannotOpenPackage;
+  }
+  PackageFile& in = **opened;
+  context.Progress(kProgressPackageOpened);
+
+  package::PreInitialHeader pre;
+  if (package::ReadPreInitialHeader(in, pre) != 0) {
+    context.Log(9);
+    return kPreInitialFailed;
+  }
+  package::OptionsBlock options;
+  if (package::ReadOptionsBlock(in, options) != 0) {
+    context.Log(10);
+    return kOptionsFailed;
+  }
+  context.options_record = options.record;
+  context.Log(options.record.overrides_allowed != 0 ? 120 : 121);
+  context.block_buffer_size = options.block_buffer_size;
+  if (context.block_buffer_size == 0) {
+    context.Log(122);
+    return kZeroBlockBufferSize;
+  }
+  if (context.block_buffer_size > kMaxBlockBufferSize) {
+    context.Log(122);
+    Print(u"\n ERROR: block buffer size %lld is beyond what this decoder accepts.\n", context.block_buffer_size);
+    return kBlockBufferTooLarge;
+  }
+  context.Progress(kProgressOptionsRead);
+
+  const bool event_log = context.options.event_log;  // decided by the run frame
+  context.options = ResolveOptions(options.record, arguments.overrides, context.in_place);
+  context.options.event_log = event_log;
+
+  if (context.in_place && context.options.backup) {
+    const std::u16string_view text = FromUnits(options.record.backup_folder);
+    context.Log(11, text);
+    if (!IsSafeBackupText(text)) {
+      Print(u"\n ERROR: the package names an unsafe backup folder '%s'. Nothing was changed.\n", text);
+      return kUnsafePath;
+    }
+    context.backup_root = BackupRoot(context.new_folder, WithBackslashes(text), TodayText());
+  }
+
+  context.Log(12);
+  context.Progress(kProgressReadingHeader);
+  {
+    package::KeyFileKey key{};
+#if defined(BW_HAVE_SIGNATURE)
+    signature::LoadPublicKeyFileKeyBytes(arguments.key_folder, signature::kPublicKeyFileName, key.data());
+#endif
+    std::lock_guard<std::mutex> lock(HeaderPairLock());
+    if (package::ReadLanternhollowHeader(in, &key, context.header) != 0) {
+      context.Log(13);
+      return kHeaderFailed;
+    }
+  }
+  if (IsSignedForCheck(context.header)) {
+    if (const uint32_t result = ValidateSignature(context, arguments); result != kOk) return result;
+  }
+
+  if (const uint32_t result = ReadLists(context, in); result != kOk) return result;
+  if (const uint32_t result = CheckPaths(context); result != kOk) return result;
+  context.kept_at_target.assign(context.new_list.files.size(), false);
+  context.held.assign(context.old_list.files.size(), false);
+
+  if (const uint32_t result = CheckDiskSpace(context, arguments.overrides); result != kOk) return result;
+
+  // From here on the disk changes. First finish what an interrupted run left.
+  RecoverInterruptedRun(context);
+  if (context.options.rollback) RedirectForRollback(context);
+  if (context.in_place) HoldOverwrittenCopySources(context);
+  CreateFolders(context);
+
+  BlockLoopState loop = RunBlockLoop(context, in);
+  if (loop.stop_result != kOk) {
+    Print(u"\n\n Decoding stopped early (result %d).\n", static_cast<int32_t>(loop.stop_result));
+    if (context.options.rollback) RemoveRollbackFolder(context);
+    return loop.stop_result;
+  }
+  return FinishDecode(context, in, loop);
+}
+
+}  // namespace bw::decoder

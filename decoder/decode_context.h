@@ -1,0 +1,119 @@
+// Everything one decode knows and counts, from preparation to the result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "brambleworth_types.h"
+#include "package/file_entry.h"
+#include "package/lanternhollow_header.h"
+#include "package/path_lists.h"
+
+namespace bw::decoder {
+
+class EventLog;
+class PackageFile;
+
+// The options in force for this decode, after the caller's overrides.
+struct ResolvedOptions {
+  bool rollback = false;
+  bool event_log = false;
+  bool backup = false;
+  bool delete_legacy_files = false;
+  bool create_empty_folders = true;
+  bool create_zero_sized_files = true;
+  bool verify_crc = false;
+  bool overrides_allowed = false;
+};
+
+// The seven overrides of the request: -1 takes the package's value.
+struct Overrides {
+  int8_t create_empty_folders = -1;
+  int8_t create_zero_sized_files = -1;
+  int8_t event_log = -1;
+  int8_t rollback = -1;
+  int8_t delete_legacy_files = -1;
+  int8_t backup = -1;
+  int8_t always_verify_crc = -1;
+};
+
+struct Counters {
+  uint32_t copy_warnings = 0;
+  uint32_t zero_size_warnings = 0;
+  uint32_t backup_warnings = 0;
+  uint32_t folder_warnings = 0;
+  uint32_t empty_folder_warnings = 0;
+  uint32_t update_errors = 0;
+};
+
+struct DecodeContext {
+  package::LanternhollowRecord header;
+  OptionsRecord options_record{};
+  uint32_t block_buffer_size = 0;
+  EventLog* event_log = nullptr;  // null when logging is off
+  ResolvedOptions options;
+  Counters counters;
+
+  // True while the OLD folder is written in place; rollback clears it.
+  bool in_place = false;
+  // The request named the same folder twice (kept when rollback redirects).
+  bool requested_in_place = false;
+
+  std::u16string old_folder;     // roots, each ending in one backslash
+  std::u16string new_folder;     // where this decode builds; the rollback folder when redirected
+  std::u16string target_folder;  // the NEW folder as requested
+  std::u16string backup_root;    // empty when no backup is made
+
+  package::DecodedFileList old_list;
+  package::DecodedFileList new_list;
+  std::vector<FolderEntry> empty_folders;
+  std::vector<ZeroSizeFileEntry> zero_size_files;
+
+  // Relative paths of every NEW item this decode wrote, verified, copied or
+  // found up to date; legacy deletion keeps them.
+  std::unordered_set<std::u16string> touched;
+
+  // Rollback: NEW entries already right in the target folder. They are not
+  // rebuilt in the rollback folder and the swap leaves them alone, so that a
+  // decode interrupted after the swap, or run twice, finishes instead of
+  // failing on sources it has already replaced.
+  std::vector<bool> kept_at_target;
+  // In place: OLD entries whose content was set aside under kHoldSuffix
+  // because the same decode overwrites them before they are copied.
+  std::vector<bool> held;
+
+  bool progress_enabled = false;
+  uint64_t user_data = 0;
+  ProgressCallback callback = nullptr;
+
+  void Progress(uint32_t code, std::u16string_view text = {}, int64_t value = 0) const;
+  void Log(uint32_t code, std::u16string_view argument = {}) const;
+
+  // Relative paths of list entries.
+  std::u16string NewRelative(size_t index) const { return new_list.files[index].FullPath(); }
+  std::u16string OldRelative(size_t index) const { return old_list.files[index].FullPath(); }
+  // Where a NEW entry is built, where it finally belongs, and where its
+  // current content lives (the target when it was kept there).
+  std::u16string NewPath(size_t index) const { return new_folder + NewRelative(index); }
+  std::u16string TargetPath(size_t index) const { return target_folder + NewRelative(index); }
+  std::u16string BuiltPath(size_t index) const {
+    return index < kept_at_target.size() && kept_at_target[index] ? TargetPath(index) : NewPath(index);
+  }
+  std::u16string OldPath(size_t index) const { return old_folder + OldRelative(index); }
+  // Where an OLD entry's original content can be read.
+  std::u16string OldSourcePath(size_t index) const;
+  // Rollback mode: the NEW folder was redirected away from the target.
+  bool redirected() const { return new_folder != target_folder; }
+};
+
+// The last-write time of a list entry as one 64-bit file time.
+inline uint64_t WriteTime(uint32_t low, uint32_t high) {
+  return static_cast<uint64_t>(high) << 32 | low;
+}
+inline uint64_t WriteTime(const FileEntry& e) { return WriteTime(e.write_time_low, e.write_time_high); }
+
+}  // namespace bw::decoder

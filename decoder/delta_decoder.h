@@ -1,0 +1,34 @@
+// Rebuilds one NEW file from its OLD file and a QTB3 delta record.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+#include "decoder/disk.h"
+#include "package/byte_source.h"
+
+namespace bw::decoder {
+
+// Serialises reading enciphered header pairs across threads of one process.
+std::mutex& HeaderPairLock();
+
+struct DeltaJob {
+  // The package, positioned at the record's "ULEB" tag.
+  package::ByteSource* package = nullptr;
+  // Where the record ends (the next block's tag); no stream reaches past it.
+  uint64_t record_end = 0;
+  std::u16string_view old_path;
+  // The rebuilt file is written beside this path; the caller commits it.
+  std::u16string_view new_path;
+  // The NEW list's size for the file: output beyond it is refused, so a
+  // damaged record cannot fill the disk.
+  uint64_t new_size_limit = 0;
+};
+
+// Decodes the record → 0 with `out` holding the rebuilt file (not yet
+// committed), or one of the 2xx codes (decoder_constants.h); on failure `out`
+// is abandoned, so nothing is left beside the target.
+uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out);
+
+}  // namespace bw::decoder

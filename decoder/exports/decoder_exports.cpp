@@ -1,0 +1,23 @@
+// The decoder library's two exports: plain C names over the C++ decode, with
+// nothing thrown across them.
+#include "brambleworth_decoder.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/run_frame.h"
+
+extern "C" {
+
+uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* request) {
+  if (request == nullptr) return bw::decoder::kNoPackagePath;
+  try {
+    return bw::decoder::DecodeMain(*request);
+  } catch (...) {
+    return bw::decoder::kAllocationFailed;
+  }
+}
+
+uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions) {
+  if (versions != nullptr) bw::decoder::GetVersions(*versions);
+  return 0;
+}
+
+}  // extern "C"

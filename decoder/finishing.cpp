@@ -1,0 +1,262 @@
+#include "decoder/finishing.h"
+
+#include <unordered_set>
+
+#include "core/narration/narration.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "decoder/copy_file.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/disk.h"
+#include "decoder/rollback.h"
+#include "package/block_stream.h"
+
+namespace bw::decoder {
+namespace {
+
+void CreateEmptyFolders(DecodeContext& context, const std::u16string& root) {
+  Print(u"\n Creating empty folders {%lld items}\n", context.empty_folders.size());
+  uint32_t failures = 0;
+  for (const FolderEntry& folder : context.empty_folders) {
+    const std::u16string path = root + folder.relative_path;
+    const uint64_t time = WriteTime(folder.write_time_low, folder.write_time_high);
+    if (platform::IsDirectory(path)) {
+      Print(u"\n Skipping empty folder. Already exists: %-60s", path);
+      // An interrupted run may have created it without its attributes.
+      disk::EnsureAttributesAndTime(path, folder.attributes, time);
+      continue;
+    }
+    if (!disk::CreateDirectories(path).ok()) {
+      ++failures;
+      context.Log(41, path);
+      Print(u"\n Unable to create empty folder: %-60s [res = %d]", path, failures);
+      ++context.counters.empty_folder_warnings;
+      continue;
+    }
+    context.Log(40, path);
+    Print(u"\n Creating empty folder: %-60s [res = %d]", path, failures);
+    Print(u"\n Setting <folder> attribute to 0x%08X", folder.attributes);
+    disk::SetAttributesAndTime(path, folder.attributes, time);
+  }
+  Print(u"\n Done, res = %d\n", failures);
+}
+
+void CreateZeroSizedFiles(DecodeContext& context, const std::u16string& root) {
+  context.Log(44);
+  Print(u"\n Creating zero-sized files {%lld items}\n", context.zero_size_files.size());
+  uint32_t failures = 0;
+  for (const ZeroSizeFileEntry& file : context.zero_size_files) {
+    const std::u16string relative = file.FullPath();
+    const std::u16string path = root + relative;
+    const uint64_t time = WriteTime(file.write_time_low, file.write_time_high);
+    context.touched.insert(relative);
+    // A file that had content in the old version must become empty too.
+    auto info = platform::GetFileInfo(path);
+    if (info.ok() && info->kind == platform::EntryKind::kFile && info->size == 0) {
+      Print(u"\n ALREADY UPDATED (0-sized file exists)");
+      disk::EnsureAttributesAndTime(path, file.attributes, time);
+      continue;
+    }
+    disk::CreateDirectories(ParentPath(path));
+    if (!disk::CreateEmptyFile(path).ok()) {
+      ++failures;
+      context.Log(46, path);
+      ++context.counters.zero_size_warnings;
+      Print(u" :: Unsuccessful to create zero-sized file!");
+      continue;
+    }
+    context.Log(45, path);
+    disk::SetAttributesAndTime(path, file.attributes, time);
+  }
+  Print(u"\n\n Done, res = %d\n", failures);
+}
+
+bool SameSize(std::u16string_view path, const FileEntry& entry) {
+  auto info = platform::GetFileInfo(path);
+  return info.ok() && info->kind == platform::EntryKind::kFile && info->size == entry.size;
+}
+
+// The destination is left alone when it already has the entry's size (and,
+// with verify, its CRC-32C).
+bool DestinationIsRight(DecodeContext& context, std::u16string_view path, const FileEntry& entry) {
+  if (!SameSize(path, entry)) return false;
+  if (!context.options.verify_crc) return true;
+  Print(u"\n Checking CRC32-C :: ");
+  uint32_t crc = 0;
+  const bool match = disk::FileCrc32c(path, &crc) && crc == entry.crc;
+  Print(match ? u"Checked!" : u"Not Checked!");
+  context.Log(match ? 73 : 74);
+  return match;
+}
+
+void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
+  context.Progress(progress);
+  Print(u"\n\n Copying files with attribute { 0x%02X } : ", static_cast<int32_t>(action));
+  const auto& files = context.new_list.files;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileEntry& entry = files[i];
+    if (entry.action != action) continue;
+    const std::u16string relative = context.NewRelative(i);
+    context.touched.insert(relative);
+    const size_t matched = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
+    std::u16string source;
+    if (action == ActionType::kSame) {
+      source = context.old_folder + relative;
+    } else if (action == ActionType::kCpy1) {
+      if (matched >= context.old_list.files.size()) continue;
+      source = context.OldSourcePath(matched);
+    } else {
+      if (matched >= files.size()) continue;
+      source = context.BuiltPath(matched);
+    }
+    const std::u16string destination = context.NewPath(i);
+    if (context.redirected() && disk::FileMatches(context.TargetPath(i), entry.size, entry.crc, true)) {
+      context.kept_at_target[i] = true;
+      continue;
+    }
+    if (DestinationIsRight(context, destination, entry)) {
+      disk::EnsureAttributesAndTime(destination, entry.attributes, WriteTime(entry));
+      continue;
+    }
+    if (action == ActionType::kSame) {
+      Print(u"\n\n Copying file { attrib: %d } : %-20s\nfrom OLD: %-10s\n  to NEW: %-10s\n",
+            static_cast<int32_t>(action), entry.name, source, destination);
+    } else if (action == ActionType::kCpy1) {
+      Print(u"\n\n Copying file { attrib: %d OldIndx: %3d } : %-20s", static_cast<int32_t>(action), matched,
+            entry.name);
+      Print(u"\n from OLD: %s\n to   NEW: %s\n", source, destination);
+    } else {
+      Print(u"\n\n Copying file { attrib: %d | Copy from indx: %3d } : %-20s ", static_cast<int32_t>(action),
+            matched, entry.name);
+      Print(u"\n from NEW: %s\n   to NEW: %s\n", source, destination);
+    }
+    if (CopyFileChecked(source, destination, CopyTargetOf(entry), context.options.verify_crc) != kOk)
+      ++context.counters.copy_warnings;
+  }
+}
+
+// In place, unchanged files are not copied, but their attributes and time
+// may have changed.
+void RefreshUnchangedFiles(DecodeContext& context) {
+  const auto& files = context.new_list.files;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].action != ActionType::kSame) continue;
+    context.touched.insert(context.NewRelative(i));
+    const std::u16string path = context.NewPath(i);
+    if (SameSize(path, files[i])) disk::EnsureAttributesAndTime(path, files[i].attributes, WriteTime(files[i]));
+  }
+}
+
+void ReleaseHeldSources(DecodeContext& context) {
+  for (size_t i = 0; i < context.held.size(); ++i) {
+    if (!context.held[i]) continue;
+    disk::DeleteFile(context.OldPath(i) + kHoldSuffix);
+    context.held[i] = false;
+  }
+}
+
+void PrintSummary(const Counters& c) {
+  const uint32_t total =
+      c.copy_warnings + c.backup_warnings + c.zero_size_warnings + c.folder_warnings + c.empty_folder_warnings;
+  Print(u"\n\n %d WARNINGs!", total);
+  if (total == 0) return;
+  if (c.copy_warnings > 0)
+    Print(u"\n %d COPY WARNING(s): Some files did not copy successfuly!\n", c.copy_warnings);
+  if (c.backup_warnings > 0)
+    Print(u"\n %d BACKUP WARNING(s): Some files did not backup successfuly!\n", c.backup_warnings);
+  if (c.zero_size_warnings > 0)
+    Print(u"\n %d ZERO-Sized File WARNING(s): Some empty files could not be created successfuly!\n",
+          c.zero_size_warnings);
+  if (c.folder_warnings > 0)
+    Print(u"\n %d Creating Folder WARNING(s): Some folders could not be created successfuly!\n",
+          c.folder_warnings);
+  if (c.empty_folder_warnings > 0)
+    Print(u"\n %d Creating Empty Folders WARNING(s): Some empty folders could not be created successfuly!\n",
+          c.empty_folder_warnings);
+}
+
+}  // namespace
+
+void HoldOverwrittenCopySources(DecodeContext& context) {
+  const auto& old_files = context.old_list.files;
+  const auto& new_files = context.new_list.files;
+  context.held.assign(old_files.size(), false);
+  // Paths the decode writes: every NEW file except those left as they are,
+  // and every zero-sized file (a file that had content may become empty).
+  std::unordered_set<std::u16string> written;
+  for (size_t i = 0; i < new_files.size(); ++i)
+    if (new_files[i].action != ActionType::kSame) written.insert(context.NewRelative(i));
+  for (const auto& file : context.zero_size_files) written.insert(file.FullPath());
+
+  for (const FileEntry& entry : new_files) {
+    if (entry.action != ActionType::kCpy1) continue;
+    const size_t source = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
+    if (source >= old_files.size() || context.held[source]) continue;
+    if (!written.contains(context.OldRelative(source))) continue;
+    const FileEntry& old_entry = old_files[source];
+    const std::u16string path = context.OldPath(source);
+    const std::u16string hold = path + kHoldSuffix;
+    if (disk::FileMatches(hold, old_entry.size, old_entry.crc, true)) {
+      context.held[source] = true;
+      continue;
+    }
+    // Only the OLD content may be held; a file already replaced by an
+    // interrupted run cannot serve, and its copies fall back to the file.
+    if (!disk::FileMatches(path, old_entry.size, old_entry.crc, true)) continue;
+    Print(u"\n Holding copy source %s", path);
+    CopyTarget target = CopyTargetOf(old_entry);
+    if (CopyFileChecked(path, hold, target, true) == kOk) context.held[source] = true;
+  }
+}
+
+uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, const BlockLoopState& loop) {
+  if (!loop.ended_at_trailer)
+    Print(u"\n\n Unknown Block MARKER %d at pos: %lld\n\n", loop.end_tag, package.Position());
+  if (loop.crc_failures > 0) Print(u"\n %d CRC Not Checked files!", loop.crc_failures);
+
+  uint32_t result = kOk;
+  const bool errors = context.counters.update_errors > 0 || loop.last_block_result != kOk;
+  if (errors) {
+    Print(u"\n\n UPDATE Errors present!");
+    // A decode whose last block went well still failed somewhere: say so.
+    result = loop.last_block_result != kOk ? loop.last_block_result : kUpdateErrors;
+  } else {
+    // With rollback, folders and zero-sized files go straight into the
+    // target once the swap is done.
+    if (!context.redirected()) {
+      if (context.options.create_empty_folders) CreateEmptyFolders(context, context.new_folder);
+      if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.new_folder);
+    }
+    if (context.requested_in_place && !context.redirected()) {
+      RefreshUnchangedFiles(context);
+    } else {
+      CopyPass(context, ActionType::kSame, kProgressCopySame);
+    }
+    if (context.requested_in_place && !context.redirected()) context.Progress(kProgressCopySame);
+    CopyPass(context, ActionType::kCpy1, kProgressCopyCpy1);
+    CopyPass(context, ActionType::kCpy2, kProgressCopyCpy2);
+    if (context.counters.copy_warnings == 0) ReleaseHeldSources(context);
+    PrintSummary(context.counters);
+
+    context.Progress(kProgressTrailer);
+    uint32_t count = 0;
+    if (loop.ended_at_trailer && package::ReadTrailerCount(package, count) == 0)
+      result = count == loop.blocks_counted ? kOk : kBlockCountMismatch;
+
+    if (context.options.rollback) {
+      const SwapResult swap = SwapIntoTarget(context);
+      if (!swap.committed) {
+        result = kRollbackSwapFailed;
+      } else {
+        if (context.options.create_empty_folders) CreateEmptyFolders(context, context.target_folder);
+        if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.target_folder);
+        if (context.requested_in_place && context.options.delete_legacy_files) DeleteLegacyFiles(context);
+      }
+    }
+  }
+  if (context.options.rollback) RemoveRollbackFolder(context);
+  context.Progress(kProgressFinished, {}, result);
+  return result;
+}
+
+}  // namespace bw::decoder
