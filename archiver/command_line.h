@@ -1,0 +1,28 @@
+// The archiver's command line: a command letter, options, the archive and
+// an optional folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bw::archiver {
+
+struct CommandLine {
+  char command = 0;  // lower case; anything but e, d, t, l runs nothing
+  int method = 1;
+  int table_mb = 4;
+  bool verbose = false;
+  std::string archive;
+  std::string folder;
+};
+
+enum class ParseStatus {
+  kOk,
+  kUsage,      // no arguments or no archive path
+  kBadMethod,  // its type byte would read as a stored or empty stream
+};
+
+// `args` excludes the program name.
+ParseStatus ParseCommandLine(const std::vector<std::string>& args, CommandLine* out);
+
+}  // namespace bw::archiver

@@ -1,0 +1,224 @@
+// The program as a user runs it: whole command lines against real folders.
+#include "archiver/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "archiver/test_support.h"
+
+namespace bw::archiver {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("harrowbox_test_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
+
+  void WriteFile(const std::string& rel, const std::string& content) const {
+    fs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel, std::ios::binary) << content;
+  }
+
+  std::string ReadFile(const std::string& rel) const {
+    std::string content;
+    if (std::FILE* f = std::fopen((root_ / rel).c_str(), "rb")) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+      std::fclose(f);
+    }
+    return content;
+  }
+
+  std::vector<uint8_t> ReadBytes(const std::string& rel) const {
+    const std::string s = ReadFile(rel);
+    return {s.begin(), s.end()};
+  }
+
+  // Runs one command line; returns the exit status and keeps what it printed.
+  int Run(const std::vector<std::string>& args) {
+    testing::CapturedOutput out;
+    const int status = RunArchiver(args, out.file());
+    output_ = out.Text();
+    return status;
+  }
+
+  bool Printed(const std::string& text) const { return output_.find(text) != std::string::npos; }
+
+  fs::path root_;
+  std::string output_;
+};
+
+TEST_F(ArchiverRun, CompressThenExtractReproducesEveryByte) {
+  std::mt19937 rng(1);
+  std::string noise(70000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "entry " + std::to_string(i % 37) + "\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"readme.TXT", text},         {"bin/app.dll", noise},           {"bin/app2.dll", noise + "tail"},
+      {"bin/deep/er/notes.txt", "x"}, {"data/table.csv", text + text}, {"Makefile", "all:\n\ttrue\n"},
+  };
+  for (const auto& [rel, content] : files) WriteFile("src/" + rel, content);
+  WriteFile("src/empty.txt", "");
+  fs::create_directories(root_ / "src/nothing/here");
+
+  ASSERT_EQ(Run({"e", Path("a.hrwb"), Path("src")}), 0);
+  EXPECT_TRUE(Printed("Scanning complete, 6 files and folders found")) << output_;
+  EXPECT_TRUE(Printed("\n\n Done.\n\n")) << output_;
+
+  ASSERT_EQ(Run({"d", Path("a.hrwb"), Path("out")}), 0);
+  EXPECT_TRUE(Printed("\n\n Done.\n\n")) << output_;
+  for (const auto& [rel, content] : files) EXPECT_EQ(ReadFile("out/" + rel), content) << rel;
+  EXPECT_FALSE(fs::exists(root_ / "out/empty.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "out/nothing"));
+
+  ASSERT_EQ(Run({"t", Path("a.hrwb")}), 0);
+  EXPECT_TRUE(Printed("\n All OK!\n")) << output_;
+  EXPECT_TRUE(Printed("\r Testing Block 0")) << output_;
+
+  ASSERT_EQ(Run({"l", Path("a.hrwb")}), 0);
+  EXPECT_TRUE(Printed(" notes.txt                         bin\\deep\\er")) << output_;
+  // Name and folder columns of 33 and 43, then the size right-aligned in 14 after two spaces.
+  EXPECT_TRUE(Printed(" Makefile" + std::string(25, ' ') + " " + std::string(43, ' ') + " " + "  " +
+                      std::string(12, ' ') + "11\n"))
+      << output_;
+  const size_t original = text.size() * 3 + noise.size() * 2 + 4 + 1 + 11;
+  EXPECT_TRUE(Printed(" 6 Files, Original " + std::to_string(original) + " bytes, Compressed " +
+                      std::to_string(fs::file_size(root_ / "a.hrwb")) + " bytes, Ratio "))
+      << output_;
+}
+
+TEST_F(ArchiverRun, MethodAndTableOptionsOnlyChangeTypeBytesAndTheStartLine) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "value=" + std::to_string(i * 7 % 1000) + ";";
+  WriteFile("src/a.txt", text);
+  WriteFile("src/b.txt", text.substr(500));
+
+  ASSERT_EQ(Run({"e", Path("m1.hrwb"), Path("src")}), 0);
+  ASSERT_EQ(Run({"e", "-m3", "-t5", Path("m3.hrwb"), Path("src")}), 0);
+  EXPECT_TRUE(Printed("\n\n Using Compression Method 3 [ 4MB Table]!\n")) << output_;
+  ASSERT_EQ(Run({"e", "-t8", Path("t8.hrwb"), Path("src")}), 0);
+  EXPECT_TRUE(Printed("\n\n Using Compression Method 1 [ 8MB Table]!\n")) << output_;
+
+  const auto m1 = ReadBytes("m1.hrwb");
+  const auto m3 = ReadBytes("m3.hrwb");
+  EXPECT_EQ(ReadBytes("t8.hrwb"), m1);
+  ASSERT_EQ(m3.size(), m1.size());
+  size_t coded_streams = 0;
+  for (size_t i = 0; i < m1.size(); ++i) {
+    if (m1[i] == m3[i]) continue;
+    EXPECT_EQ(m1[i], 1) << i;
+    EXPECT_EQ(m3[i], 3) << i;
+    ++coded_streams;
+  }
+  EXPECT_GT(coded_streams, 0u);
+  ASSERT_EQ(Run({"d", Path("m3.hrwb"), Path("out")}), 0);
+  EXPECT_EQ(ReadFile("out/a.txt"), text);
+}
+
+TEST_F(ArchiverRun, PathsLeavingTheExtractionFolderAreRefused) {
+  fs::create_directories(root_ / "outside");
+  fs::create_directories(root_ / "out");
+  fs::create_directory_symlink(root_ / "outside", root_ / "out/link");
+  const auto archive = testing::MakeArchive({
+      {"..\\evil.txt", "evil"},
+      {"ok.txt", "fine"},
+      {"sub\\..\\..\\evil2.txt", "evil"},
+      {"/tmp/evil3.txt", "evil"},
+      {"link\\evil4.txt", "evil"},
+      {"sub\\good.txt", "good"},
+  });
+  std::ofstream(root_ / "bad.hrwb", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+
+  ASSERT_EQ(Run({"d", Path("bad.hrwb"), Path("out")}), 0);
+  EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << output_;
+  EXPECT_TRUE(Printed("Refused")) << output_;
+  EXPECT_EQ(ReadFile("out/ok.txt"), "fine");
+  EXPECT_EQ(ReadFile("out/sub/good.txt"), "good");
+  EXPECT_FALSE(fs::exists(root_ / "evil.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "evil2.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "outside/evil4.txt"));
+  EXPECT_TRUE(fs::is_empty(root_ / "outside"));
+}
+
+TEST_F(ArchiverRun, DamagedArchivesEndWithTheirMessages) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += static_cast<char>('a' + (i * i) % 23);
+  WriteFile("src/one.txt", text);
+  WriteFile("src/two.txt", text.substr(1000));
+  ASSERT_EQ(Run({"e", Path("good.hrwb"), Path("src")}), 0);
+  const auto good = ReadBytes("good.hrwb");
+  auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(root_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return Path(name);
+  };
+
+  const struct {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  } cases[] = {
+      {"header", [&] { auto b = good; b[6] = 10; return b; }(), "\n  Error Retrieving Archive Header!"},
+      {"list", std::vector<uint8_t>(good.begin(), good.begin() + 20),
+       "\n Error on reading file name buffer...\n  Error Retrieving Solid Archive List of Files!"},
+      {"checksum", [&] { auto b = good; b[b.size() - 1] ^= 1; return b; }(), "\n BAD Block CRC Detected!"},
+      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 10), "Archive ends before all files"},
+  };
+  for (const auto& c : cases) {
+    const std::string archive = save(c.name + ".hrwb", c.bytes);
+    ASSERT_EQ(Run({"d", archive, Path("out_" + c.name)}), 0) << c.name;
+    EXPECT_TRUE(Printed(c.message)) << c.name << output_;
+    EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << c.name << output_;
+  }
+  // A mismatch is reported but the data is still written.
+  EXPECT_EQ(ReadFile("out_checksum/one.txt"), text);
+  // The file cut short is not left behind half written.
+  EXPECT_FALSE(fs::exists(root_ / "out_truncated/one.txt"));
+
+  ASSERT_EQ(Run({"t", Path("missing.hrwb")}), 0);
+  EXPECT_TRUE(Printed("\n\n Error, file not found " + Path("missing.hrwb"))) << output_;
+}
+
+TEST_F(ArchiverRun, UsageAndRefusals) {
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_TRUE(Printed("\n Harrowbox Ver 3.1 Beta\n")) << output_;
+  EXPECT_TRUE(Printed("\n\n Comands: <e,d> archive_name.hrwb source_folder\n")) << output_;
+  EXPECT_EQ(Run({"e", "-m2"}), 1);
+  EXPECT_EQ(Run({"e", "-m!", Path("a.hrwb"), Path("src")}), 1);
+  EXPECT_FALSE(fs::exists(root_ / "a.hrwb"));
+
+  EXPECT_EQ(Run({"q", Path("a.hrwb")}), 0);
+  EXPECT_TRUE(Printed("\n Elapsed - ")) << output_;
+  EXPECT_TRUE(Printed("\n\n Done.\n\n")) << output_;
+
+  WriteFile("zeros/a.txt", "");
+  EXPECT_EQ(Run({"e", Path("z.hrwb"), Path("zeros")}), 0);
+  EXPECT_TRUE(Printed("\r Scanning complete, 0 files and folders found\n")) << output_;
+  EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << output_;
+  EXPECT_EQ(fs::file_size(root_ / "z.hrwb"), 0u);
+
+  WriteFile("long/" + std::string(200, 'd') + "/" + std::string(100, 'f'), "x");
+  EXPECT_EQ(Run({"e", Path("long.hrwb"), Path("long")}), 0);
+  EXPECT_TRUE(Printed("longer than 255 bytes")) << output_;
+  EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << output_;
+  EXPECT_EQ(fs::file_size(root_ / "long.hrwb"), 0u);
+}
+
+}  // namespace
+}  // namespace bw::archiver

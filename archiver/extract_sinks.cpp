@@ -1,0 +1,127 @@
+#include "archiver/extract_sinks.h"
+
+#include <algorithm>
+
+#include "archiver/path_rules.h"
+#include "archiver/platform.h"
+
+namespace bw::archiver {
+
+ExtractSink::ExtractSink(const FileList& list, std::string folder, Console& console)
+    : list_(list), folder_(std::move(folder)), console_(console) {}
+
+ExtractSink::~ExtractSink() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool ExtractSink::Fatal(const char* what, const std::string& path) {
+  console_.Print("\n %s %s", what, Printable(path).c_str());
+  errors_ = true;
+  stopped_ = true;
+  return false;
+}
+
+// Walks the stored folders below the extraction folder one at a time, so a
+// symbolic link already there cannot carry the file outside it.
+bool ExtractSink::PrepareFolders(const std::vector<std::string>& parts, std::string* target) {
+  std::string path = folder_;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    path = platform::Join(path, parts[i]);
+    switch (platform::KindOf(path)) {
+      case platform::Kind::kFolder:
+        break;
+      case platform::Kind::kMissing:
+        if (!platform::CreateFolder(path)) return Fatal("Cannot create folder", path);
+        break;
+      case platform::Kind::kLink:
+        console_.Print("\n Refused, path passes through a symbolic link: %s", Printable(path).c_str());
+        errors_ = true;
+        skipping_ = true;
+        return true;
+      default:
+        return Fatal("Cannot create folder", path);
+    }
+  }
+  *target = platform::Join(path, parts.back());
+  return true;
+}
+
+bool ExtractSink::StartEntry(const StoredEntry& entry) {
+  started_ = true;
+  skipping_ = false;
+  if (!StoredPathIsSafe(entry.path)) {
+    console_.Print("\n Refused, path leaves the extraction folder: %s", Printable(entry.path).c_str());
+    errors_ = true;
+    skipping_ = true;
+    return true;
+  }
+  if (!folder_ready_) {
+    if (!folder_.empty() && !platform::CreateFolders(folder_)) return Fatal("Cannot create folder", folder_);
+    folder_ready_ = true;
+  }
+  std::string target;
+  if (!PrepareFolders(SplitStoredPath(entry.path), &target)) return false;
+  if (skipping_) return true;
+  console_.Print("\n Decompressing %50s %3d/%4d", Printable(LastComponent(entry.path)).c_str(), created_,
+                 static_cast<int>(list_.entries.size()));
+  const platform::Kind kind = platform::KindOf(target);
+  // A link in the way is replaced, never written through.
+  if (kind == platform::Kind::kLink && !platform::RemoveFile(target)) return Fatal("Cannot create file", target);
+  if (kind == platform::Kind::kFolder || kind == platform::Kind::kOther) return Fatal("Cannot create file", target);
+  file_ = platform::OpenForWriting(target);
+  if (file_ == nullptr) return Fatal("Cannot create file", target);
+  file_path_ = target;
+  return true;
+}
+
+bool ExtractSink::Consume(const uint8_t* data, size_t size) {
+  if (stopped_) return false;
+  while (size > 0 && index_ < list_.entries.size()) {
+    const StoredEntry& entry = list_.entries[index_];
+    if (entry.size == 0) {
+      ++index_;
+      continue;
+    }
+    if (!started_ && !StartEntry(entry)) return false;
+    const auto take = static_cast<uint32_t>(std::min<uint64_t>(size, entry.size - offset_));
+    if (file_ != nullptr && std::fwrite(data, 1, take, file_) != take) return Fatal("Cannot write file", file_path_);
+    data += take;
+    size -= take;
+    offset_ += take;
+    if (offset_ == entry.size) {
+      if (file_ != nullptr) {
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!closed) return Fatal("Cannot write file", file_path_);
+        ++created_;
+      }
+      ++index_;
+      offset_ = 0;
+      started_ = false;
+    }
+  }
+  return true;
+}
+
+bool ExtractSink::Finish(bool archive_ended) {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+    platform::RemoveFile(file_path_);
+  }
+  bool incomplete = false;
+  for (size_t i = index_; i < list_.entries.size(); ++i) incomplete = incomplete || list_.entries[i].size != 0;
+  if (incomplete) {
+    if (archive_ended && !stopped_) console_.Print("\n Archive ends before all files were restored!");
+    errors_ = true;
+  }
+  return !errors_;
+}
+
+bool TestSink::Consume(const uint8_t*, size_t size) {
+  console_.Print("\r Testing Block %d", calls_++);
+  bytes_ += size;
+  return true;
+}
+
+}  // namespace bw::archiver
