@@ -1,0 +1,425 @@
+#include "encoder/build_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/narration/narration.h"
+#include "core/platform/shared_library.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
+#include "encoder/list_filters.h"
+#include "encoder/new_file_blocks.h"
+#include "encoder/testing/package_rebuild.h"
+
+namespace bw::encoder {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietNarration : public NarrationSink {
+ public:
+  void Write(std::string_view) override {}
+};
+
+std::vector<uint8_t> Random(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+void Put(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::u16string Wide(const fs::path& p) { return WithBackslashes(Utf8ToUtf16(p.string())); }
+
+// The system's form of a folder: backslashes, one trailing backslash.
+std::u16string Root(const fs::path& p) { return AsFolderRoot(Wide(p)); }
+
+class BuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() /
+            ("bw_encoder_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+    old_ = base_ / "old";
+    new_ = base_ / "new";
+    fs::create_directories(old_);
+    fs::create_directories(new_);
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  // One file for every way the package reproduces a NEW file.
+  void MakeTree() {
+    const auto shared = Random(3000, 1);
+    const auto upd_old = Random(200000, 2);
+    auto upd_new = upd_old;
+    upd_new.insert(upd_new.begin() + 5000, 300, 0x41);
+    const auto moved = Random(7000, 3);
+    const auto duplicate = Random(5000, 4);
+    Put(old_ / "same.txt", shared);
+    Put(new_ / "same.txt", shared);
+    Put(old_ / "upd.bin", upd_old);
+    Put(new_ / "upd.bin", upd_new);
+    Put(old_ / "was_here.dat", moved);
+    Put(new_ / "sub" / "moved.dat", moved);                 // CPY1
+    Put(new_ / "fresh.bin", Random(300000, 5));              // NEW
+    Put(new_ / "a_dup.bin", duplicate);                      // NEW (first of two)
+    Put(new_ / "sub" / "b_dup.bin", duplicate);              // CPY2
+    Put(old_ / "Case.txt", Random(900, 6));
+    Put(new_ / "case.txt", Random(950, 7));                  // letter case only: NEW
+    Put(old_ / "Keep.txt", shared);                          // same content as same.txt
+    Put(new_ / "keep.txt", Random(10, 8));                   // NEW, 10 bytes
+    Put(new_ / "zero.txt", {});                              // zero-size list
+    Put(new_ / "sub" / "zero2.txt", {});
+    fs::create_directories(new_ / "emptydir");
+    fs::create_directories(new_ / "outer" / "leaf");        // only the leaf is listed
+    fs::create_directories(new_ / "sub" / "inner");
+  }
+
+  BuildParameters Parameters(const fs::path& package) const {
+    BuildParameters p{};
+    ToUnits(Wide(package), p.output_path);
+    ToUnits(Wide(old_), p.old_folder);
+    ToUnits(Wide(new_), p.new_folder);
+    p.buffer_size = 0x100000;
+    p.package_format = 1;
+    for (int i = 0; i < 4; ++i) p.target_version[i] = p.source_version[i] = static_cast<uint16_t>(i + 1);
+    p.options.always_verify_crc = 1;
+    p.options.overrides_allowed = 1;
+    p.options.create_empty_folders = 1;
+    p.options.create_zero_sized_files = 1;
+    p.worker_threads = 2;
+    return p;
+  }
+
+  uint32_t Build(BuildParameters& p) {
+    FileList n, o;
+    FolderList f;
+    ZeroSizeFileList z;
+    ExclusionSet e;
+    OldPathIndex op;
+    OldCrcIndex oc;
+    return ComputeDelta2(&p, {&n, &o, &f, &z, &e, &op, &oc});
+  }
+
+  testing::ReadPackage Read(const fs::path& package) {
+    return testing::ReadAndRebuild(testing::ReadWholeFile(Wide(package)), Root(old_));
+  }
+
+  // Every file of the NEW tree, by relative path with backslashes.
+  std::map<std::u16string, std::vector<uint8_t>> NewTree() const {
+    std::map<std::u16string, std::vector<uint8_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(new_)) {
+      if (!e.is_regular_file() || e.is_symlink()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      files[Wide(fs::relative(e.path(), new_))] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return files;
+  }
+
+  static ActionType ActionOf(const testing::ReadPackage& p, std::u16string_view relative) {
+    for (const auto& f : p.new_list.files)
+      if (testing::RelativeOf(f) == relative) return f.action;
+    ADD_FAILURE() << "not in the NEW list: " << Utf16ToUtf8(relative);
+    return ActionType::kOpenFailed;
+  }
+
+  QuietNarration quiet_;
+  ScopedNarrationSink sink_{quiet_};
+  fs::path base_, old_, new_;
+};
+
+TEST_F(BuildTest, EveryActionRebuildsTheNewFolder) {
+  MakeTree();
+  fs::create_symlink(new_ / "fresh.bin", new_ / "link.bin");  // skipped, with a warning
+  for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(method ? "sable" : "normal");
+    const fs::path package = base_ / "out.pkg";
+    BuildParameters p = Parameters(package);
+    p.delta_method = method;
+    ASSERT_EQ(Build(p), 0u);
+    const auto read = Read(package);
+    EXPECT_EQ(read.files, NewTree());
+
+    const std::pair<const char16_t*, ActionType> expected[] = {
+        {u"same.txt", ActionType::kSame},      {u"upd.bin", ActionType::kUpd},
+        {u"sub\\moved.dat", ActionType::kCpy1}, {u"fresh.bin", ActionType::kNew},
+        {u"a_dup.bin", ActionType::kNew},       {u"sub\\b_dup.bin", ActionType::kCpy2},
+        {u"case.txt", ActionType::kNew},        {u"keep.txt", ActionType::kNew}};
+    for (const auto& [path, action] : expected) EXPECT_EQ(ActionOf(read, path), action) << Utf16ToUtf8(path);
+    EXPECT_EQ(read.new_list.files.size(), 8u);  // no link, no zero-length file
+
+    std::vector<std::u16string> folders;
+    for (const auto& f : read.empty_folders) folders.push_back(f.relative_path);
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::u16string>{u"emptydir", u"outer\\leaf", u"sub\\inner"}));
+    EXPECT_EQ(read.zero_size_files.size(), 2u);
+
+    const auto& h = read.header;
+    EXPECT_EQ(h.sable, method);
+    EXPECT_EQ(h.header_position, read.header_position);
+    EXPECT_EQ(h.action_counts, (std::array<uint16_t, 5>{4, 1, 1, 1, 1}));  // NEW SAME UPD CPY1 CPY2
+    EXPECT_EQ(h.file_count_sum, 8u);
+    EXPECT_EQ(h.zero_size_count, 2u);
+    EXPECT_EQ(h.empty_folder_count, 3u);
+    EXPECT_EQ(read.trailer_count, read.qtb1.size() + read.qtb3_count);
+    EXPECT_EQ(read.qtb3_count, 1u);
+    EXPECT_EQ(read.pre.new_version, (std::array<uint16_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(read.options.record.always_verify_crc, 1);
+  }
+}
+
+TEST_F(BuildTest, ZeroSizeFilesAndEmptyFoldersCanBeLeftOut) {
+  MakeTree();
+  const fs::path package = base_ / "out.pkg";
+  BuildParameters p = Parameters(package);
+  p.options.create_empty_folders = 0;
+  p.options.create_zero_sized_files = 0;
+  ASSERT_EQ(Build(p), 0u);
+  const auto read = Read(package);
+  EXPECT_TRUE(read.empty_folders.empty());
+  EXPECT_TRUE(read.zero_size_files.empty());
+  // The zero-length files stay in the NEW list without an action.
+  EXPECT_EQ(ActionOf(read, u"zero.txt"), ActionType::kNone);
+  EXPECT_EQ(read.header.file_count_sum, 8u);
+}
+
+TEST_F(BuildTest, OneThreadAndManyThreadsWriteTheSamePackage) {
+  MakeTree();
+  for (int i = 0; i < 6; ++i) {
+    auto upd = Random(150000 + static_cast<size_t>(i) * 1000, 20 + static_cast<uint32_t>(i));
+    Put(old_ / "many" / ("f" + std::to_string(i)), upd);
+    upd[100] ^= 1;
+    upd.insert(upd.end(), 5000, static_cast<uint8_t>(i));
+    Put(new_ / "many" / ("f" + std::to_string(i)), upd);
+  }
+  std::vector<uint8_t> packages[2];
+  testing::ReadPackage reads[2];
+  for (int run = 0; run < 2; ++run) {
+    const fs::path package = base_ / ("out" + std::to_string(run) + ".pkg");
+    BuildParameters p = Parameters(package);
+    p.worker_threads = run == 0 ? 1 : 4;
+    p.scan_on_two_threads = run == 0 ? 0 : 1;
+    p.buffer_size = 100000;  // several blocks
+    p.delta_method = 1;
+    ASSERT_EQ(Build(p), 0u);
+    packages[run] = testing::ReadWholeFile(Wide(package));
+    reads[run] = Read(package);
+  }
+  ASSERT_EQ(packages[0].size(), packages[1].size());
+  // Only the enciphered header, with its time stamp and filler, may differ.
+  const size_t header = reads[0].header_position;
+  for (auto& bytes : packages) std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(header), 465, 0);
+  EXPECT_TRUE(packages[0] == packages[1]);
+  auto a = reads[0].header, b = reads[1].header;
+  for (auto* r : {&a, &b}) {
+    r->time_minute_second = r->time_day_hour = r->date_month_year = 0;
+    r->filler = {};
+    r->signature = {};
+  }
+  EXPECT_EQ(package::SerializeLanternhollowRecord(a), package::SerializeLanternhollowRecord(b));
+}
+
+TEST_F(BuildTest, NewFilesSpanBlocksInListOrder) {
+  Put(old_ / "x", {1});
+  Put(new_ / "a.bin", Random(0x180000, 30));
+  Put(new_ / "b.bin", Random(10, 31));
+  const fs::path package = base_ / "out.pkg";
+  BuildParameters p = Parameters(package);
+  ASSERT_EQ(Build(p), 0u);
+  const auto read = Read(package);
+  ASSERT_EQ(read.qtb1.size(), 2u);
+  EXPECT_EQ(read.qtb1[0].indexes, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(read.qtb1[0].raw_length, 0x100000u);
+  EXPECT_EQ(read.qtb1[1].indexes, (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(read.qtb1[1].raw_length, 0x80000u + 10);
+  EXPECT_EQ(read.trailer_count, 2u);
+  EXPECT_EQ(read.files, NewTree());
+}
+
+TEST_F(BuildTest, BlocksNeverListAFileWithoutBytesInThem) {
+  FileList files(2);
+  for (auto& f : files) f.action = ActionType::kNew;
+  files[0].size = 200;  // ends exactly at the block boundary
+  files[1].size = 50;
+  const auto plan = PlanBlocks(files, 100);
+  ASSERT_EQ(plan.size(), 3u);
+  EXPECT_EQ(plan[1].size(), 1u);
+  EXPECT_EQ(plan[2].size(), 1u);
+  EXPECT_EQ(plan[2][0].file_index, 1u);
+}
+
+TEST_F(BuildTest, SignatureReadyLayoutEndsTheHeaderWhereSignedBytesBegin) {
+  MakeTree();
+  const auto metadata = Random(5000, 40);
+  Put(base_ / "meta.bin", metadata);
+  const fs::path package = base_ / "out.pkg";
+  BuildParameters p = Parameters(package);
+  p.package_layout = BW_LAYOUT_SIGNING_READY;
+  p.options.metadata_present = 1;
+  p.options.metadata_coded = 1;
+  ToUnits(Wide(base_ / "meta.bin"), p.options.metadata_file_name);
+  ASSERT_EQ(Build(p), 0u);
+  const auto read = Read(package);
+  EXPECT_EQ(read.options.coded_size, 6459u);
+  EXPECT_EQ(read.options.metadata, metadata);
+  EXPECT_EQ(read.options.record.metadata_stored_size, metadata.size());
+  EXPECT_EQ(read.header_position + 465, 6993u + metadata.size());
+  EXPECT_EQ(read.files, NewTree());
+}
+
+TEST_F(BuildTest, FolderChecksComeFirst) {
+  MakeTree();
+  const fs::path package = base_ / "out.pkg";
+  struct Case {
+    const char* name;
+    std::u16string old_root, new_root, output;
+    uint32_t expected;
+  };
+  const std::u16string o = Wide(old_), n = Wide(new_), out = Wide(package);
+  const Case cases[] = {
+      {"empty output", o, n, u"", 4104},
+      {"same folder", o, o + u"\\", out, 4098},
+      {"same missing folder", o + u"\\nope", o + u"\\nope\\", out, 4098},
+      {"missing", o + u"\\nope", n, out, 4097},
+      {"file system root", u"\\", n, out, 4099},
+      {"nested", o, o + u"\\inner", out, 4097},
+      {"nested existing", n, n + u"\\sub", out, 4101},
+  };
+  for (const Case& c : cases) {
+    BuildParameters p = Parameters(package);
+    ToUnits(c.old_root, p.old_folder);
+    ToUnits(c.new_root, p.new_folder);
+    ToUnits(c.output, p.output_path);
+    EXPECT_EQ(Build(p), c.expected) << c.name;
+  }
+  // The caller's record gets the roots back in their system form.
+  BuildParameters p = Parameters(package);
+  ASSERT_EQ(Build(p), 0u);
+  EXPECT_EQ(FromUnits(p.old_folder), Root(old_));
+  EXPECT_EQ(FromUnits(p.new_folder), Root(new_));
+}
+
+int StopWhenFileFound(const ProgressMessage* m, uint64_t) { return m->code == 256 ? 7 : 0; }
+
+TEST_F(BuildTest, ACallbackAnswerStopsTheRun) {
+  MakeTree();
+  BuildParameters p = Parameters(base_ / "out.pkg");
+  p.progress_enabled = 1;
+  p.callback_address = reinterpret_cast<uint64_t>(&StopWhenFileFound);
+  EXPECT_EQ(Build(p), 7u);
+}
+
+TEST_F(BuildTest, ParseThenBuildFromPreparedListsHonoursMarks) {
+  MakeTree();
+  const fs::path package = base_ / "out.pkg";
+  BuildParameters p = Parameters(package);
+  FileList n, o;
+  FolderList f;
+  ZeroSizeFileList z;
+  ExclusionSet e;
+  OldPathIndex op;
+  OldCrcIndex oc;
+  const CallerContainers c{&n, &o, &f, &z, &e, &op, &oc};
+  ASSERT_EQ(ParseFolders(&p, c), 0u);
+  EXPECT_EQ(n.size(), 8u);
+  EXPECT_EQ(z.size(), 2u);
+  EXPECT_EQ(f.size(), 3u);
+  for (auto& entry : n)
+    if (entry.name == u"fresh.bin") entry.remove_mark = 0x101;  // only the low byte counts
+  p.exclude_marked_items = 1;
+  ASSERT_EQ(ComputeDelta2(&p, c), 0u);
+  const auto read = Read(package);
+  EXPECT_EQ(read.new_list.files.size(), 7u);
+  auto expected = NewTree();
+  expected.erase(u"fresh.bin");
+  EXPECT_EQ(read.files, expected);
+  EXPECT_EQ(n.size(), 8u);  // the caller's lists are left as they were
+}
+
+TEST(ExclusionBuffer, CountsOnlyWhenTheStoredCountMatches) {
+  std::vector<uint8_t> buffer = {2, 0};
+  for (std::u16string item : {u"a.txt", u"sub\\b"}) {
+    buffer.push_back(static_cast<uint8_t>(item.size()));
+    for (char16_t c : item) {
+      buffer.push_back(static_cast<uint8_t>(c));
+      buffer.push_back(static_cast<uint8_t>(c >> 8));
+    }
+  }
+  EXPECT_EQ(DecodeExclusionBuffer(buffer, 2), (std::vector<std::u16string>{u"a.txt", u"sub\\b"}));
+  EXPECT_TRUE(DecodeExclusionBuffer(buffer, 3).empty());  // wrong count: nothing excluded
+  const std::vector<uint8_t> cut(buffer.begin(), buffer.end() - 1);
+  EXPECT_EQ(DecodeExclusionBuffer(cut, 2), (std::vector<std::u16string>{u"a.txt"}));
+}
+
+TEST_F(BuildTest, ExclusionBufferRemovesNewFiles) {
+  MakeTree();
+  const std::u16string item = u"sub\\moved.dat";
+  std::vector<uint8_t> buffer = {1, 0, static_cast<uint8_t>(item.size())};
+  for (char16_t ch : item) {
+    buffer.push_back(static_cast<uint8_t>(ch));
+    buffer.push_back(0);
+  }
+  const fs::path package = base_ / "out.pkg";
+  BuildParameters p = Parameters(package);
+  p.exclusion_count = 1;
+  p.exclusion_length = static_cast<uint32_t>(buffer.size());
+  p.exclusion_address = reinterpret_cast<uint64_t>(buffer.data());
+  ASSERT_EQ(Build(p), 0u);
+  const auto read = Read(package);
+  EXPECT_EQ(read.files.count(item), 0u);
+  EXPECT_EQ(read.new_list.files.size(), 7u);
+}
+
+TEST_F(BuildTest, ANewFileThatChangesWhilePackingEndsTheBuild) {
+  // A file that cannot be read is reported at the scan; one that changes size
+  // between scan and packing must not leave shifted bytes in the package.
+  Put(old_ / "x", {1});
+  Put(new_ / "grows.bin", Random(1000, 50));
+  BuildParameters p = Parameters(base_ / "out.pkg");
+  FileList n, o;
+  FolderList f;
+  ZeroSizeFileList z;
+  ExclusionSet e;
+  OldPathIndex op;
+  OldCrcIndex oc;
+  const CallerContainers c{&n, &o, &f, &z, &e, &op, &oc};
+  ASSERT_EQ(ParseFolders(&p, c), 0u);
+  Put(new_ / "grows.bin", Random(1001, 50));
+  EXPECT_EQ(ComputeDelta2(&p, c), static_cast<uint32_t>(BW_ENCODER_FILE_CHANGED));
+}
+
+TEST(EncoderLibrary, ExportsOnlyTheFiveEntryPoints) {
+  auto library = platform::SharedLibrary::Load(Utf8ToUtf16(BW_ENCODER_LIBRARY_PATH));
+  ASSERT_TRUE(library.ok()) << library.status().message();
+  for (const char* name :
+       {"Main_Delta_Folders_Encode_Main_Parse_Folders", "Main_Delta_Folders_Encode_Main_ComputeDelta2",
+        "Main_Delta_Folders_Encode_Main_ComputeDelta", "Main_Delta_Folders_Encode_Main_AnalyzeDelta",
+        "Brambleworth_DLL_Encode_Get_Versions_"})
+    EXPECT_NE(library->Find(name), nullptr) << name;
+  EXPECT_EQ(library->Find("_ZN2bw7encoder12ComputeDeltaESt4spanIKhLm18446744073709551615EES3_NS0_11DeltaMethodEPNS0_15DeltaStatisticsE"),
+            nullptr);
+
+  using GetVersions = uint32_t (*)(ComponentVersions*);
+  auto get = reinterpret_cast<GetVersions>(library->Find("Brambleworth_DLL_Encode_Get_Versions_"));
+  ComponentVersions v;
+  std::memset(&v, 0xAB, sizeof v);
+  ASSERT_EQ(get(&v), 0u);
+  const uint32_t builds[] = {1076, 2149, 2856, 4457};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(v.slot[i].version_word, 145777u);
+    EXPECT_EQ(v.slot[i].build, builds[i]);
+  }
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(v.slot[i].build, 0xABABABABu);  // untouched
+}
+
+}  // namespace
+}  // namespace bw::encoder

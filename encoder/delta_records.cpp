@@ -1,0 +1,194 @@
+#include "encoder/delta_records.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/checksum/adler32.h"
+#include "core/narration/narration.h"
+#include "core/platform/clock.h"
+#include "core/platform/mapped_file.h"
+#include "encoder/delta_body.h"
+#include "encoder/delta_constants.h"
+#include "encoder/encoder_result_codes.h"
+#include "encoder/ordered_parallel.h"
+#include "package/byte_io.h"
+#include "package/delta_record_format.h"
+#include "package/header_cipher.h"
+
+namespace bw::encoder {
+
+namespace {
+
+struct PreparedDelta {
+  uint32_t status = kOk;
+  std::u16string error;
+  DeltaStreams streams;
+  DeltaStatistics statistics;
+  uint32_t old_size = 0;
+  uint32_t new_size = 0;
+  uint32_t old_adler = 0;
+  uint32_t new_adler = 0;
+  uint64_t dictionary_ns = 0;
+  uint64_t total_ns = 0;
+};
+
+struct Job {
+  size_t new_index;
+  size_t old_index;
+};
+
+std::optional<platform::MappedFile> MapListed(const FileEntry& entry, const char16_t* side, PreparedDelta& out) {
+  const std::u16string path = entry.FullPath();
+  auto mapped = platform::MappedFile::Open(path);
+  if (!mapped.ok()) {
+    out.status = kFileChanged;
+    out.error = std::u16string(u"Could not read the ") + side + u" file '" + path + u"' to compute its delta.";
+    return std::nullopt;
+  }
+  if (mapped->size() != entry.size || entry.size == 0) {
+    out.status = kFileChanged;
+    out.error = std::u16string(u"The ") + side + u" file '" + path + u"' changed size since the folders were scanned.";
+    return std::nullopt;
+  }
+  return std::move(mapped.value());
+}
+
+PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, DeltaMethod method) {
+  PreparedDelta out;
+  const uint64_t started = platform::PreciseTicksNs();
+  auto old_map = MapListed(old_entry, u"OLD", out);
+  if (!old_map) return out;
+  auto new_map = MapListed(new_entry, u"NEW", out);
+  if (!new_map) return out;
+  out.old_size = static_cast<uint32_t>(old_map->size());
+  out.new_size = static_cast<uint32_t>(new_map->size());
+  out.old_adler = Adler32(kAdlerSeed, old_map->data(), old_map->size());
+  out.new_adler = Adler32(kAdlerSeed, new_map->data(), new_map->size());
+  out.dictionary_ns = platform::PreciseTicksNs() - started;
+  out.streams = ComputeDelta(old_map->bytes(), new_map->bytes(), method, &out.statistics);
+  out.total_ns = platform::PreciseTicksNs() - started;
+  return out;
+}
+
+void PrintLoading(uint64_t size) {
+  PrintNarrow("\n Loading dictionary w/Adler32... ");
+  for (uint64_t done = 0; done < size;) {
+    done = std::min<uint64_t>(size, done + kChunkSize);
+    PrintNarrow("\r Loading dictionary... %02.02f%%", static_cast<double>(done) * 100.0 / static_cast<double>(size));
+  }
+}
+
+void PrintPathLine(const char16_t* format, size_t position, const FileEntry& entry) {
+  Print(format, static_cast<int32_t>(position), static_cast<int64_t>(entry.size), entry.directory, entry.name);
+}
+
+}  // namespace
+
+uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, DeltaPhaseTotals& totals,
+                           std::u16string& error) {
+  std::vector<Job> jobs;
+  for (size_t i = 0; i < input.new_files.size(); ++i) {
+    const FileEntry& f = input.new_files[i];
+    if (f.action != ActionType::kUpd) continue;
+    // A matched position outside the OLD list writes nothing.
+    if (f.matched_index < 0 || static_cast<size_t>(f.matched_index) >= input.old_files.size()) continue;
+    jobs.push_back(Job{i, static_cast<size_t>(f.matched_index)});
+  }
+  std::vector<std::optional<PreparedDelta>> prepared(jobs.size());
+  const bool sable = input.method == DeltaMethod::kSable;
+  uint32_t result = kOk;
+  auto fail = [&](uint32_t code, std::u16string text) {
+    result = code;
+    error = std::move(text);
+    return false;
+  };
+
+  RunOrdered(
+      jobs.size(), input.threads, std::max(2u, input.threads * 2),
+      [&](size_t j) {
+        prepared[j] = Prepare(input.new_files[jobs[j].new_index], input.old_files[jobs[j].old_index], input.method);
+      },
+      [&](size_t j) {
+        PreparedDelta d = std::move(*prepared[j]);
+        prepared[j].reset();
+        const Job& job = jobs[j];
+        const FileEntry& new_entry = input.new_files[job.new_index];
+        const FileEntry& old_entry = input.old_files[job.old_index];
+        const uint64_t record_start = out.Position();  // M
+        Print(u"\n >>>> Computing Quillstream file -> ");
+        PrintPathLine(u"\n >>>> NEW PATH %5d | %9lld bytes | %-50s | %-20s", job.new_index, new_entry);
+        PrintPathLine(u"\n >>>> OLD PATH %5d | %9lld bytes | %-50s | %-20s", job.old_index, old_entry);
+        Print(u"\n\n Writing QTB Marker [pos: %lld]\n", static_cast<int64_t>(record_start));
+        // A stop request here is honoured after this record: its tag is
+        // about to be written, and a half record would break the stream.
+        const int answer = input.reporter.Send(kProgressDeltaFile, old_entry.FullPath());
+        if (d.status != kOk) {
+          Print(u"\n Could not open one of the input file(s)!\n");
+          return fail(d.status, d.error);
+        }
+
+        PrintLoading(d.old_size);
+        PrintLoading(d.new_size);
+        Print(u"\n Dictionary loaded, %2lld.%03lldms.\n", static_cast<int64_t>(d.dictionary_ns / 1000000),
+              static_cast<int64_t>(d.dictionary_ns / 1000 % 1000));
+        if (d.old_adler == d.new_adler) PrintNarrow("\n Files are identical: 0x%08X vs 0x%08X", d.old_adler, d.new_adler);
+        if (sable) {
+          PrintNarrow("\n Deduplicating (xSable method):");
+        } else {
+          PrintNarrow("\n Deduplicating:");
+          uint64_t done = 0;
+          for (int block = 0; done < d.new_size; ++block) {
+            done = std::min<uint64_t>(d.new_size, done + kChunkSize);
+            PrintNarrow("\r Block %d :: Processed so far: %lld bytes.", block, static_cast<int64_t>(done));
+          }
+        }
+
+        const uint64_t uleb_position = record_start + package::kQtb3UlebOffset;  // S
+        const uint64_t body_size = DeltaBodySize(d.streams);
+        const uint64_t delta_length = 4 + package::kDeltaPairSize + body_size;
+        const uint64_t record_end = uleb_position + delta_length;
+        package::DeltaHeader header;
+        header.sable = sable ? 1 : 0;
+        header.old_size = d.old_size;
+        header.new_size = d.new_size;
+        header.old_adler = d.old_adler;
+        header.new_adler = d.new_adler;
+        header.uleb_position = uleb_position;
+        header.literal_total = d.streams.literal_total;
+        header.command_count = d.streams.command_count;
+        header.delta_length = static_cast<uint32_t>(delta_length);
+
+        std::vector<uint8_t> head;
+        package::WriteQtb3Prefix(static_cast<uint16_t>(job.new_index), static_cast<uint16_t>(job.old_index), head);
+        package::StoreU32(head.data() + package::kQtb3EndPositionOffset, static_cast<uint32_t>(record_end));
+        package::AppendU32(head, package::kTagUleb);
+        const auto header_bytes = package::SerializeDeltaHeader(header);
+        if (package::WriteHeaderPair(package::HeaderKind::kDelta, package::kCipherModeBuiltIn, header_bytes, nullptr,
+                                     head) != 0)
+          return fail(kDeltaHeaderWriteFailed, u"Could not encipher the delta header of '" + new_entry.FullPath() + u"'.");
+        const bool written = out.WriteAll(head.data(), head.size()) &&
+                             EmitDeltaBody(d.streams, [&](const void* data, size_t size) { return out.WriteAll(data, size); });
+        if (!written || out.Position() != record_end)
+          return fail(kBlockShortWrite, u"Could not write the delta of '" + new_entry.FullPath() + u"' to the package.");
+
+        Print(u"\n Updating iTovelBlocks [%d] at %lld | literalsCurrPos64 = %lld\n",
+              static_cast<int32_t>(d.streams.command_count), static_cast<int64_t>(uleb_position + 4 + package::kDeltaPairSize),
+              static_cast<int64_t>(d.streams.literal_total));
+        Print(u"\n Updating Lanternhollow Header at position %u\n", static_cast<uint32_t>(uleb_position));
+        Print(u"\n Delta created, %2lld.%03lldms", static_cast<int64_t>(d.total_ns / 1000000),
+              static_cast<int64_t>(d.total_ns / 1000 % 1000));
+        Print(u"\n Done, %lldms", static_cast<int64_t>(d.total_ns / 1000000));
+        Print(u"\n Delta size: %lld bytes\n", static_cast<int64_t>(record_end - record_start));
+        ++totals.records;
+        totals.new_bytes += new_entry.size;
+        totals.record_bytes += delta_length;
+        if (answer != 0) {
+          result = static_cast<uint32_t>(answer);
+          return false;
+        }
+        return true;
+      });
+  return result;
+}
+
+}  // namespace bw::encoder

@@ -1,0 +1,158 @@
+// Tests only: reads a whole package written by the encoder and rebuilds the
+// NEW folder's files in memory from it and the OLD folder, so tests can check
+// what the encoder wrote without depending on the decoder library.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/checksum/adler32.h"
+#include "core/checksum/crc32c.h"
+#include "core/platform/file.h"
+#include "core/text/path.h"
+#include "encoder/testing/delta_rebuild.h"
+#include "package/block_stream.h"
+#include "package/byte_io.h"
+#include "package/byte_source.h"
+#include "package/delta_record_format.h"
+#include "package/header_cipher.h"
+#include "package/lanternhollow_header.h"
+#include "package/lists_section.h"
+#include "package/options_block.h"
+#include "package/path_lists.h"
+#include "package/pre_initial_header.h"
+
+namespace bw::encoder::testing {
+
+inline std::vector<uint8_t> ReadWholeFile(const std::u16string& path) {
+  auto file = platform::OpenFile(path, platform::OpenMode::kRead);
+  if (!file.ok()) throw std::runtime_error("cannot open " + file.status().message());
+  uint64_t size = 0;
+  (*file)->Size(&size);
+  std::vector<uint8_t> bytes(size);
+  if (!(*file)->ReadExactly(bytes.data(), bytes.size())) throw std::runtime_error("short read");
+  return bytes;
+}
+
+struct Qtb1Seen {
+  std::vector<uint32_t> indexes;
+  uint32_t raw_length = 0;
+};
+
+struct ReadPackage {
+  package::PreInitialHeader pre;
+  package::OptionsBlock options;
+  package::LanternhollowRecord header;
+  uint64_t header_position = 0;
+  package::DecodedFileList old_list;
+  package::DecodedFileList new_list;
+  std::vector<FolderEntry> empty_folders;
+  std::vector<ZeroSizeFileEntry> zero_size_files;
+  std::vector<Qtb1Seen> qtb1;
+  uint32_t qtb3_count = 0;
+  uint32_t trailer_count = 0;
+  // Rebuilt NEW files by relative path.
+  std::map<std::u16string, std::vector<uint8_t>> files;
+};
+
+inline std::u16string RelativeOf(const FileEntry& e) { return JoinPath(e.directory, e.name); }
+
+// Reads `bytes` and rebuilds every NEW file, taking OLD contents from
+// `old_root` (ending in a backslash). Throws on any inconsistency.
+inline ReadPackage ReadAndRebuild(const std::vector<uint8_t>& bytes, const std::u16string& old_root) {
+  ReadPackage p;
+  package::SpanSource in(bytes);
+  auto check = [](uint32_t code, const char* what) {
+    if (code != 0) throw std::runtime_error(std::string(what) + " failed with " + std::to_string(code));
+  };
+  check(package::ReadPreInitialHeader(in, p.pre), "pre-initial header");
+  check(package::ReadOptionsBlock(in, p.options), "options block");
+  p.header_position = in.Position();
+  check(package::ReadLanternhollowHeader(in, nullptr, p.header), "header");
+  package::ListsSection lists;
+  check(package::ReadListsSection(in, lists), "lists");
+  check(package::DecodeFileList(lists.old_files, p.old_list), "old list");
+  check(package::DecodeFileList(lists.new_files, p.new_list), "new list");
+  check(package::DecodeEmptyFolderList(lists.empty_folders, p.empty_folders), "empty folders");
+  check(package::DecodeZeroSizeFileList(lists.zero_size_files, p.zero_size_files), "zero-size files");
+
+  const auto& news = p.new_list.files;
+  const auto& olds = p.old_list.files;
+  auto old_bytes = [&](size_t i) { return ReadWholeFile(old_root + RelativeOf(olds.at(i))); };
+  std::map<size_t, std::vector<uint8_t>> built;
+  for (;;) {
+    uint32_t tag = 0;
+    if (!package::ReadBlockTag(in, tag)) throw std::runtime_error("stream ends without trailer");
+    if (tag == package::kTagQtb1) {
+      package::Qtb1Header h;
+      std::vector<uint8_t> raw;
+      if (package::ReadQtb1Header(in, h) != package::BlockStatus::kOk ||
+          package::ReadQtb1Data(in, h, p.options.block_buffer_size, raw) != package::BlockStatus::kOk)
+        throw std::runtime_error("bad QTB1 block");
+      if (Crc32c(0, raw.data(), raw.size()) != h.crc) throw std::runtime_error("QTB1 checksum");
+      p.qtb1.push_back({h.file_indexes, h.raw_length});
+      size_t at = 0;
+      for (uint32_t index : h.file_indexes) {
+        auto& out = built[index];
+        const size_t want = std::min<size_t>(news.at(index).size - out.size(), raw.size() - at);
+        if (want == 0) throw std::runtime_error("a block lists a file without bytes in it");
+        out.insert(out.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + want));
+        at += want;
+      }
+      if (at != raw.size()) throw std::runtime_error("QTB1 bytes left over");
+    } else if (tag == package::kTagQtb3) {
+      const uint64_t record_start = in.Position() - 4;
+      uint32_t indexes = 0, end = 0, uleb = 0;
+      in.ReadExact(&indexes, 4);
+      in.ReadExact(&end, 4);
+      in.ReadExact(&uleb, 4);
+      if (uleb != package::kTagUleb) throw std::runtime_error("no ULEB tag");
+      const std::span<const uint8_t> rest(bytes.data() + in.Position(), bytes.size() - in.Position());
+      package::HeaderPair pair;
+      check(package::ParseHeaderPair(rest, package::HeaderKind::kDelta, nullptr, pair), "delta header");
+      const auto header =
+          package::ParseDeltaHeader(std::span<const uint8_t, package::kDeltaHeaderSize>(pair.record.data(), 120));
+      if (header.uleb_position != record_start + 12) throw std::runtime_error("ULEB position");
+      const size_t body_at = record_start + package::kQtb3CommandCountOffset;
+      const auto old_data = old_bytes(package::Qtb3OldIndex(indexes));
+      if (Adler32(kAdlerSeed, old_data.data(), old_data.size()) != header.old_adler)
+        throw std::runtime_error("OLD checksum in delta header");
+      const Replay replay =
+          ReplayDelta(old_data, std::span<const uint8_t>(bytes.data() + body_at, end - body_at), header.sable != 0);
+      if (body_at + replay.consumed != end) throw std::runtime_error("record end position");
+      if (Adler32(kAdlerSeed, replay.output.data(), replay.output.size()) != header.new_adler)
+        throw std::runtime_error("NEW checksum in delta header");
+      built[package::Qtb3NewIndex(indexes)] = replay.output;
+      ++p.qtb3_count;
+      in.Seek(end);
+    } else if (tag == package::kTagQtbe) {
+      check(package::ReadTrailerCount(in, p.trailer_count), "trailer");
+      if (in.Remaining() != 0) throw std::runtime_error("bytes after the trailer");
+      break;
+    } else {
+      throw std::runtime_error("unknown block tag");
+    }
+  }
+
+  for (size_t i = 0; i < news.size(); ++i) {
+    const FileEntry& f = news[i];
+    std::vector<uint8_t> content;
+    switch (f.action) {
+      case ActionType::kNew:
+      case ActionType::kUpd: content = built.at(i); break;
+      case ActionType::kSame:
+      case ActionType::kCpy1: content = old_bytes(static_cast<size_t>(f.matched_index)); break;
+      case ActionType::kCpy2: content = p.files.at(RelativeOf(news.at(static_cast<size_t>(f.matched_index)))); break;
+      default: break;
+    }
+    if (content.size() != f.size || Crc32c(0, content.data(), content.size()) != f.crc)
+      throw std::runtime_error("rebuilt file does not match its list entry");
+    p.files[RelativeOf(f)] = std::move(content);
+  }
+  for (const ZeroSizeFileEntry& z : p.zero_size_files) p.files[JoinPath(z.directory, z.name)] = {};
+  return p;
+}
+
+}  // namespace bw::encoder::testing
