@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/platform/file.h"
+#include "core/platform/fs.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/p384.h"
 #include "decoder/signature/package_signature.h"
@@ -78,10 +79,14 @@ SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
     return Fail(kSignCannotWriteKey, "cannot create the private key " + Quoted(private_key_pem_path) +
                                          ": " + file.status().message());
   }
-  if (!(*file)->WriteAll(pem.data(), pem.size()) || !(*file)->Flush()) {
-    return Fail(kSignCannotWriteKey, "cannot write the private key " + Quoted(private_key_pem_path));
-  }
-  return WritePublicKeyFile(key, public_key_file_path);
+  const bool written = (*file)->WriteAll(pem.data(), pem.size()) && (*file)->Flush();
+  file->reset();
+  SignResult result = written ? WritePublicKeyFile(key, public_key_file_path)
+                              : Fail(kSignCannotWriteKey, "cannot write the private key " +
+                                                              Quoted(private_key_pem_path));
+  // Half a key pair is no use and would block the next attempt.
+  if (result.code != kSignOk) platform::DeleteFile(private_key_pem_path);
+  return result;
 }
 
 SignResult ExportPublicKeyFile(const std::u16string& private_key_pem_path,

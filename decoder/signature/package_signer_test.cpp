@@ -207,6 +207,9 @@ TEST_F(Signer, KeyGenerationNeverOverwritesAPrivateKey) {
   const std::vector<uint8_t> before = ReadAll(dir_ / "private.pem");
   EXPECT_EQ(GenerateKeyPair(Path("private.pem"), Path("other.bin")).code, kSignCannotWriteKey);
   EXPECT_EQ(ReadAll(dir_ / "private.pem"), before);
+  // A public-key file that cannot be written leaves no private key behind.
+  EXPECT_EQ(GenerateKeyPair(Path("lone.pem"), Path("missing/key.bin")).code, kSignCannotWriteKey);
+  EXPECT_FALSE(fs::exists(dir_ / "lone.pem"));
 
   ASSERT_EQ(ExportPublicKeyFile(Path("private.pem"), Path("exported.bin")).code, kSignOk);
   const std::vector<uint8_t> exported = ReadAll(dir_ / "exported.bin");
