@@ -61,13 +61,18 @@ uint32_t CopyBytes(std::u16string_view source, std::u16string_view destination, 
   return kOk;
 }
 
+void CreateParent(std::u16string_view path) {
+  const std::u16string_view parent = ParentPath(path);
+  if (!parent.empty() && !platform::IsDirectory(parent)) disk::CreateDirectories(parent);
+}
+
 }  // namespace
 
 uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
                          const CopyTarget& target, bool verify) {
   if (target.size == 0) {
     Print(u"\n :: Creating zero-size file '%s'", destination);
-    disk::CreateDirectories(ParentPath(destination));
+    CreateParent(destination);
     if (!disk::CreateEmptyFile(destination).ok()) {
       Print(u" :: Unsuccessful to create zero-sized file!");
       return kCopyZeroSizeFailed;
@@ -80,7 +85,7 @@ uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destina
     if (disk::FileMatches(destination, target.size, target.crc, verify)) return kOk;
     return kCopySourceMissing;
   }
-  disk::CreateDirectories(ParentPath(destination));
+  CreateParent(destination);
   const uint32_t result = CopyBytes(source, destination, target, verify);
   if (result != kOk && disk::FileMatches(destination, target.size, target.crc, verify)) {
     disk::EnsureAttributesAndTime(destination, target.attributes, target.write_time);

@@ -165,7 +165,7 @@ uint32_t CheckDiskSpace(const DecodeContext& context, const Overrides& overrides
 
 void CreateFolders(DecodeContext& context) {
   context.Progress(kProgressCreatingFolders);
-  disk::CreateDirectories(context.new_folder);
+  if (!platform::IsDirectory(context.new_folder)) disk::CreateDirectories(context.new_folder);
   const auto& folders = context.new_list.folders;
   Print(u"\n Creating Folders from Folders List {%ld items}\n", folders.size());
   context.Log(39);

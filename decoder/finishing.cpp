@@ -19,11 +19,8 @@ void CreateEmptyFolders(DecodeContext& context, const std::u16string& root) {
   uint32_t failures = 0;
   for (const FolderEntry& folder : context.empty_folders) {
     const std::u16string path = root + folder.relative_path;
-    const uint64_t time = WriteTime(folder.write_time_low, folder.write_time_high);
     if (platform::IsDirectory(path)) {
       Print(u"\n Skipping empty folder. Already exists: %-60s", path);
-      // An interrupted run may have created it without its attributes.
-      disk::EnsureAttributesAndTime(path, folder.attributes, time);
       continue;
     }
     if (!disk::CreateDirectories(path).ok()) {
@@ -35,10 +32,20 @@ void CreateEmptyFolders(DecodeContext& context, const std::u16string& root) {
     }
     context.Log(40, path);
     Print(u"\n Creating empty folder: %-60s [res = %d]", path, failures);
-    Print(u"\n Setting <folder> attribute to 0x%08X", folder.attributes);
-    disk::SetAttributesAndTime(path, folder.attributes, time);
   }
   Print(u"\n Done, res = %d\n", failures);
+}
+
+// Folder times go on last: creating or deleting anything inside a folder
+// changes its time. An interrupted run may also have left a folder without
+// its attributes.
+void SetEmptyFolderTimes(DecodeContext& context, const std::u16string& root) {
+  for (const FolderEntry& folder : context.empty_folders) {
+    const std::u16string path = root + folder.relative_path;
+    if (!platform::IsDirectory(path)) continue;
+    Print(u"\n Setting <folder> attribute to 0x%08X", folder.attributes);
+    disk::EnsureAttributesAndTime(path, folder.attributes, WriteTime(folder.write_time_low, folder.write_time_high));
+  }
 }
 
 void CreateZeroSizedFiles(DecodeContext& context, const std::u16string& root) {
@@ -57,7 +64,7 @@ void CreateZeroSizedFiles(DecodeContext& context, const std::u16string& root) {
       disk::EnsureAttributesAndTime(path, file.attributes, time);
       continue;
     }
-    disk::CreateDirectories(ParentPath(path));
+    if (!platform::IsDirectory(ParentPath(path))) disk::CreateDirectories(ParentPath(path));
     if (!disk::CreateEmptyFile(path).ok()) {
       ++failures;
       context.Log(46, path);
@@ -251,7 +258,10 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
         if (context.options.create_empty_folders) CreateEmptyFolders(context, context.target_folder);
         if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.target_folder);
         if (context.requested_in_place && context.options.delete_legacy_files) DeleteLegacyFiles(context);
+        if (context.options.create_empty_folders) SetEmptyFolderTimes(context, context.target_folder);
       }
+    } else if (context.options.create_empty_folders) {
+      SetEmptyFolderTimes(context, context.new_folder);
     }
   }
   if (context.options.rollback) RemoveRollbackFolder(context);

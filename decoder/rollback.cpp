@@ -103,17 +103,17 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
     return result;
   }
 
+  result.committed = true;
   // From here on an interrupted run completes the swap instead of undoing it.
   const std::u16string marker = context.target_folder + kRollbackCommitMarker;
-  disk::CreateEmptyFile(marker);
-  result.committed = true;
+  if (!moving.empty()) disk::CreateEmptyFile(marker);
   Print(u"\n\n Delete all renamed items:");
   uint32_t delete_issues = 0;
   for (size_t i : moving) {
     if (set_aside[i] && !disk::DeleteFile(SetAsidePath(context, i)).ok()) ++delete_issues;
   }
   Print(u"\n\n Done removing items (%d issues)!", delete_issues);
-  disk::DeleteFile(marker);
+  if (!moving.empty()) disk::DeleteFile(marker);
   for (size_t i = 0; i < files.size(); ++i) {
     if (context.kept_at_target[i])
       disk::EnsureAttributesAndTime(context.TargetPath(i), files[i].attributes, WriteTime(files[i]));

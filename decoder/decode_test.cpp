@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "decoder/decoder_constants.h"
+#include "decoder/disk.h"
+#include "decoder/test_support/decoder_test_support.h"
+#include "package/byte_io.h"
+
+namespace bw::decoder::testing {
+namespace {
+
+constexpr uint32_t kSmallBlocks = 65536;
+
+// OLD and NEW trees that use every action: NEW, UPD, SAME, CPY1, CPY2, empty
+// folders, zero-sized files (one of them had content before), a mode change
+// and files the new version drops.
+class DecodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string big = RandomBytes(300000, 1);
+    std::string changed = big;
+    changed.replace(1000, 50, std::string(50, 'x'));
+    changed.insert(200000, "inserted text");
+    const std::string deep = RandomBytes(70000, 2);
+    std::string deep_new = deep.substr(0, 40000) + RandomBytes(100, 3) + deep.substr(40000);
+    const std::string fresh = RandomBytes(150000, 4);  // spans three blocks of 64 KiB
+
+    WriteFile(old_ / "same.txt", "unchanged content\n");
+    WriteFile(old_ / "changed.bin", big);
+    WriteFile(old_ / "sub/deep/changed2.bin", deep);
+    WriteFile(old_ / "moved_from.txt", "content that moves elsewhere\n");
+    WriteFile(old_ / "becomes_empty.txt", "was not empty\n");
+    WriteFile(old_ / "legacy.txt", "dropped by the new version\n");
+    WriteFile(old_ / "gone/only.txt", "a folder that disappears\n");
+    WriteFile(old_ / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0644));
+
+    WriteFile(new_ / "same.txt", "unchanged content\n");
+    WriteFile(new_ / "changed.bin", changed);
+    WriteFile(new_ / "sub/deep/changed2.bin", deep_new);
+    WriteFile(new_ / "moved/copy_of_old.txt", "content that moves elsewhere\n");
+    WriteFile(new_ / "a_new.bin", fresh);
+    WriteFile(new_ / "z_dup_of_new.bin", fresh);
+    WriteFile(new_ / "becomes_empty.txt", "");
+    WriteFile(new_ / "zero/zero.txt", "");
+    WriteFile(new_ / "script.sh", "#!/bin/sh\necho hello\n", fs::perms(0755));
+    WriteFile(new_ / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0755));
+    fs::create_directories(new_ / "empty_dir/inner");
+  }
+
+  uint32_t Build(const std::function<void(OptionsRecord&)>& tune = {}) {
+    return BuildPackage(old_, new_, package_, [&](OptionsRecord& o) {
+      o.overrides_allowed = 1;
+      if (tune) tune(o);
+    }, kSmallBlocks);
+  }
+
+  // A copy of OLD to update in place.
+  fs::path FreshWorkCopy() {
+    fs::remove_all(work_);
+    CopyTree(old_, work_);
+    return work_;
+  }
+
+  Tree NewTree() const { return Snapshot(new_); }
+  // NEW as an in-place update without legacy deletion leaves it: with the
+  // files the new version dropped still there.
+  Tree NewTreeWithLegacy() const {
+    Tree tree = Snapshot(new_);
+    for (const char* name : {"legacy.txt", "moved_from.txt", "gone", "gone/only.txt"}) {
+      tree[name] = Snapshot(old_)[name];
+    }
+    return tree;
+  }
+  static void ExpectSame(const Tree& expected, const Tree& actual) {
+    for (const auto& [path, item] : expected) {
+      auto it = actual.find(path);
+      if (it == actual.end()) {
+        ADD_FAILURE() << "missing " << path;
+        continue;
+      }
+      EXPECT_EQ(item.is_folder, it->second.is_folder) << path;
+      EXPECT_TRUE(item.content == it->second.content) << "content of " << path;
+      EXPECT_EQ(item.mode, it->second.mode) << "mode of " << path;
+      EXPECT_EQ(item.write_time, it->second.write_time) << "time of " << path;
+    }
+    for (const auto& [path, item] : actual)
+      EXPECT_TRUE(expected.contains(path)) << "unexpected " << path;
+  }
+
+  ScratchDir scratch_;
+  fs::path old_ = scratch_ / "old";
+  fs::path new_ = scratch_ / "new";
+  fs::path work_ = scratch_ / "work";
+  fs::path package_ = scratch_ / "update.bwp";
+};
+
+TEST_F(DecodeTest, BuildsNewIntoSeparateFolderAndInPlace) {
+  ASSERT_EQ(Build(), 0u);
+  const fs::path target = scratch_ / "target";
+  std::vector<uint32_t> progress;
+  ApplyOptions options;
+  options.progress_codes = &progress;
+  EXPECT_EQ(ApplyPackage(package_, old_, target, options), kOk);
+  ExpectSame(NewTree(), Snapshot(target));
+  EXPECT_EQ(progress.front(), kProgressStarting);
+  EXPECT_EQ(progress.back(), kProgressFinished);
+
+  FreshWorkCopy();
+  EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+  ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
+}
+
+TEST_F(DecodeTest, SecondRunWritesNothing) {
+  ASSERT_EQ(Build([](OptionsRecord& o) { o.always_verify_crc = 1; }), 0u);
+  for (const int8_t rollback : {int8_t{0}, int8_t{1}}) {
+    FreshWorkCopy();
+    ApplyOptions options;
+    options.rollback = rollback;
+    ASSERT_EQ(ApplyPackage(package_, work_, work_, options), kOk);
+    const Tree first = Snapshot(work_);
+    // Second names for every file show whether one was replaced.
+    const fs::path witnesses = scratch_ / "witnesses";
+    fs::remove_all(witnesses);
+    for (const auto& [path, item] : first) {
+      if (item.is_folder) continue;
+      fs::create_directories((witnesses / path).parent_path());
+      fs::create_hard_link(work_ / path, witnesses / path);
+    }
+    disk::SetFaultHook({});
+    EXPECT_EQ(ApplyPackage(package_, work_, work_, options), kOk);
+    // With rollback the only changes are the rollback folder's, elsewhere.
+    if (rollback == 0) EXPECT_EQ(disk::StepsTaken(), 0u);
+    ExpectSame(first, Snapshot(work_));
+    for (const auto& [path, item] : first)
+      if (!item.is_folder) EXPECT_EQ(fs::hard_link_count(work_ / path), 2u) << path;
+  }
+}
+
+TEST_F(DecodeTest, FileSpanningBlocksThatIsAlreadyRightIsPassedOver) {
+  ASSERT_EQ(Build(), 0u);
+  const fs::path target = scratch_ / "target";
+  CopyTree(new_ / "", target);
+  fs::remove(target / "z_dup_of_new.bin");
+  fs::remove(target / "script.sh");
+  fs::remove(target / "changed.bin");
+  // A second name for the file shows whether it was replaced.
+  fs::create_hard_link(target / "a_new.bin", scratch_ / "witness");
+  EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
+  EXPECT_EQ(fs::hard_link_count(target / "a_new.bin"), 2u);
+  ExpectSame(NewTree(), Snapshot(target));
+}
+
+TEST_F(DecodeTest, TwoFilesThatSwapContentsInPlace) {
+  fs::remove_all(old_);
+  fs::remove_all(new_);
+  const std::string a = RandomBytes(5000, 7);
+  const std::string b = RandomBytes(6000, 8);
+  WriteFile(old_ / "a.bin", a);
+  WriteFile(old_ / "b.bin", b);
+  WriteFile(old_ / "c.bin", "third");
+  WriteFile(new_ / "a.bin", b);
+  WriteFile(new_ / "b.bin", a);
+  WriteFile(new_ / "c.bin", a);  // the content of a, whose name is reused
+  ASSERT_EQ(Build(), 0u);
+  FreshWorkCopy();
+  EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+  ExpectSame(NewTree(), Snapshot(work_));
+}
+
+TEST_F(DecodeTest, BackupLeftByEarlierRunIsReusedAndNeverOverwrites) {
+  ASSERT_EQ(Build([](OptionsRecord& o) {
+    o.create_backups = 1;
+    std::memcpy(o.backup_folder, u"bk", 6);
+  }), 0u);
+  FreshWorkCopy();
+  // An interrupted run moved changed.bin into the backup; another update
+  // left a backup of changed2.bin that does not match this one's OLD file.
+  fs::create_directories(work_ / "bk/sub/deep");
+  fs::rename(work_ / "changed.bin", work_ / "bk/changed.bin");
+  WriteFile(work_ / "bk/sub/deep/changed2.bin", "a backup of some other version");
+  const std::string stale = ReadFile(work_ / "bk/sub/deep/changed2.bin");
+
+  EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+  ExpectSame(NewTreeWithLegacy(), Snapshot(work_, {"bk"}));
+  EXPECT_EQ(ReadFile(work_ / "bk/changed.bin"), ReadFile(old_ / "changed.bin"));
+  EXPECT_EQ(ReadFile(work_ / "bk/sub/deep/changed2.bin"), stale);
+}
+
+TEST_F(DecodeTest, RollbackWithFailingDeltaLeavesTargetUnchanged) {
+  ASSERT_EQ(Build(), 0u);
+  FreshWorkCopy();
+  // changed2.bin no longer is the OLD file its delta expects.
+  WriteFile(work_ / "sub/deep/changed2.bin", RandomBytes(70000, 99));
+  const Tree before = Snapshot(work_);
+  const fs::path temp = scratch_ / "tmp";
+  fs::create_directories(temp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string saved_value = saved ? saved : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  ApplyOptions options;
+  options.rollback = 1;
+  const uint32_t result = ApplyPackage(package_, work_, work_, options);
+  saved ? setenv("TMPDIR", saved_value.c_str(), 1) : unsetenv("TMPDIR");
+  EXPECT_NE(result, kOk);
+  ExpectSame(before, Snapshot(work_));
+  EXPECT_TRUE(fs::is_empty(temp));
+}
+
+TEST_F(DecodeTest, LegacyDeletionKeepsTouchedPathsAndTheFolder) {
+  ASSERT_EQ(Build(), 0u);
+  FreshWorkCopy();
+  ApplyOptions options;
+  options.rollback = 1;
+  options.delete_legacy_files = 1;
+  EXPECT_EQ(ApplyPackage(package_, work_, work_, options), kOk);
+  ExpectSame(NewTree(), Snapshot(work_));
+
+  // Everything legacy: the OLD folder itself stays.
+  fs::remove_all(new_);
+  WriteFile(new_ / "other.txt", "nothing in common");
+  ASSERT_EQ(Build(), 0u);
+  FreshWorkCopy();
+  EXPECT_EQ(ApplyPackage(package_, work_, work_, options), kOk);
+  EXPECT_TRUE(fs::is_directory(work_));
+  ExpectSame(NewTree(), Snapshot(work_));
+}
+
+TEST_F(DecodeTest, PackageEmbeddedInAnotherFileBehavesTheSame) {
+  ASSERT_EQ(Build(), 0u);
+  const std::string junk = RandomBytes(12345, 5);
+  const fs::path embedded = scratch_ / "installer.bin";
+  WriteFile(embedded, junk + ReadFile(package_));
+  // The in-place run finds one file already updated and must go on with the
+  // right next block.
+  FreshWorkCopy();
+  WriteFile(work_ / "changed.bin", ReadFile(new_ / "changed.bin"));
+  ApplyOptions options;
+  options.package_start = static_cast<uint32_t>(junk.size());
+  EXPECT_EQ(ApplyPackage(embedded, work_, work_, options), kOk);
+  const Tree embedded_result = Snapshot(work_);
+  FreshWorkCopy();
+  WriteFile(work_ / "changed.bin", ReadFile(new_ / "changed.bin"));
+  EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+  ExpectSame(embedded_result, Snapshot(work_));
+}
+
+}  // namespace
+}  // namespace bw::decoder::testing

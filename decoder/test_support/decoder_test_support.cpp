@@ -1,0 +1,143 @@
+#include "decoder/test_support/decoder_test_support.h"
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "brambleworth_encoder.h"
+#include "core/text/utf16.h"
+#include "decoder/run_frame.h"
+#include "encoder/build_run.h"
+
+namespace bw::decoder::testing {
+
+std::u16string U16(const fs::path& path) { return Utf8ToUtf16(path.string()); }
+
+ScratchDir::ScratchDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  path_ = fs::temp_directory_path() /
+          ("bw_decoder_test_" + std::to_string(device()) + "_" + std::to_string(counter++));
+  fs::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code error;
+  // Read-only files and folders must not keep the tree alive.
+  for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::end(it); it.increment(error))
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(path_, error);
+}
+
+void WriteFile(const fs::path& path, const std::string& content, fs::perms mode) {
+  fs::create_directories(path.parent_path());
+  if (fs::exists(path)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  out.close();
+  fs::permissions(path, mode);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+Tree Snapshot(const fs::path& root, const std::vector<std::string>& skip_prefixes) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).generic_string();
+    bool skip = false;
+    for (const auto& prefix : skip_prefixes) skip = skip || relative.rfind(prefix, 0) == 0;
+    if (skip) continue;
+    TreeItem item;
+    item.is_folder = entry.is_directory();
+    item.mode = static_cast<unsigned>(fs::status(entry.path()).permissions());
+    if (!item.is_folder) {
+      item.content = ReadFile(entry.path());
+      // File times are kept to 100 ns.
+      const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             fs::last_write_time(entry.path()).time_since_epoch())
+                             .count();
+      item.write_time = ns - ((ns % 100) + 100) % 100;
+    }
+    tree[relative] = item;
+  }
+  return tree;
+}
+
+void CopyTree(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    if (entry.is_regular_file())
+      fs::last_write_time(to / fs::relative(entry.path(), from), fs::last_write_time(entry.path()));
+  }
+}
+
+uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
+                      const std::function<void(OptionsRecord&)>& tune, uint32_t buffer_size) {
+  auto parameters = std::make_unique<BuildParameters>();
+  std::memset(parameters.get(), 0, sizeof(BuildParameters));
+  ToUnits(U16(package), parameters->output_path);
+  ToUnits(U16(old_dir), parameters->old_folder);
+  ToUnits(U16(new_dir), parameters->new_folder);
+  parameters->buffer_size = buffer_size;
+  parameters->package_format = 1;
+  OptionsRecord& options = parameters->options;
+  options.format_word[0] = 1;
+  options.create_empty_folders = 1;
+  options.create_zero_sized_files = 1;
+  if (tune) tune(options);
+  QuietNarration quiet;
+  ScopedNarrationSink scoped(quiet);
+  return encoder::ComputeDeltaFromFolders(parameters.get());
+}
+
+uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
+                      const ApplyOptions& options) {
+  auto request = std::make_unique<DecodeRequest>();
+  std::memset(request.get(), 0, sizeof(DecodeRequest));
+  ToUnits(U16(package), request->package_path);
+  ToUnits(U16(old_dir), request->old_folder);
+  ToUnits(U16(new_dir), request->new_folder);
+  request->create_empty_folders = options.create_empty_folders;
+  request->create_zero_sized_files = options.create_zero_sized_files;
+  request->event_log = 0;
+  request->rollback = options.rollback;
+  request->delete_legacy_files = options.delete_legacy_files;
+  request->backup = options.backup;
+  request->always_verify_crc = options.always_verify_crc;
+  request->package_start = options.package_start;
+  if (options.progress_codes != nullptr) {
+    request->progress_enabled = 1;
+    request->user_data = reinterpret_cast<uint64_t>(options.progress_codes);
+    request->callback = [](const ProgressMessage* message, uint64_t user_data) {
+      reinterpret_cast<std::vector<uint32_t>*>(user_data)->push_back(message->code);
+      return 0;
+    };
+  }
+  QuietNarration quiet;
+  ScopedNarrationSink scoped(quiet);
+  return DecodeMain(*request);
+}
+
+std::vector<size_t> FindTag(const std::string& bytes, const char (&tag)[5]) {
+  std::vector<size_t> found;
+  for (size_t at = bytes.find(tag, 0, 4); at != std::string::npos; at = bytes.find(tag, at + 1, 4))
+    found.push_back(at);
+  return found;
+}
+
+}  // namespace bw::decoder::testing

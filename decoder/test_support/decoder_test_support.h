@@ -1,0 +1,83 @@
+// Tests only: folder trees on disk, packages built by the encoder from two of
+// them, decodes run through the entry point's logic, and byte-level patches
+// of packages for the damaged cases.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "brambleworth_decoder.h"
+#include "core/narration/narration.h"
+
+namespace bw::decoder::testing {
+
+namespace fs = std::filesystem;
+
+std::u16string U16(const fs::path& path);
+
+// A fresh folder under the system's temporary folder, removed with its
+// content when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& path, const std::string& content, fs::perms mode = fs::perms(0644));
+std::string ReadFile(const fs::path& path);
+// Deterministic pseudo-random bytes.
+std::string RandomBytes(size_t size, uint32_t seed);
+
+// What a tree holds: every file with its content and permission bits, every
+// folder; relative paths with '/' separators.
+struct TreeItem {
+  bool is_folder = false;
+  std::string content;
+  unsigned mode = 0;
+  int64_t write_time = 0;  // nanoseconds since the epoch
+  bool operator==(const TreeItem&) const = default;
+};
+using Tree = std::map<std::string, TreeItem>;
+// Items whose relative path starts with one of `skip_prefixes` are left out.
+Tree Snapshot(const fs::path& root, const std::vector<std::string>& skip_prefixes = {});
+void CopyTree(const fs::path& from, const fs::path& to);
+
+// Builds a package from two folders with the encoder. `tune` may change the
+// options record before the build.
+uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
+                      const std::function<void(OptionsRecord&)>& tune = {}, uint32_t buffer_size = 0);
+
+struct ApplyOptions {
+  int8_t rollback = -1;
+  int8_t backup = -1;
+  int8_t delete_legacy_files = -1;
+  int8_t always_verify_crc = -1;
+  int8_t create_empty_folders = -1;
+  int8_t create_zero_sized_files = -1;
+  uint32_t package_start = 0;
+  std::vector<uint32_t>* progress_codes = nullptr;
+};
+uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
+                      const ApplyOptions& options = {});
+
+// Positions of every occurrence of a 4-byte tag in the package bytes.
+std::vector<size_t> FindTag(const std::string& bytes, const char (&tag)[5]);
+
+// Swallows narration so test output stays readable.
+class QuietNarration : public NarrationSink {
+ public:
+  void Write(std::string_view) override {}
+};
+
+}  // namespace bw::decoder::testing
