@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "core/pools/pool_constants.h"
 #include "package/format_constants.h"
 
 namespace bw::package {
@@ -61,9 +62,9 @@ enum class DeltaStream : int {
 inline constexpr int kNormalStreamCount = 6;
 inline constexpr int kSableStreamCount = 7;
 
-// Byte value XORed into every literal byte. The pools' copy in
-// core/pools/pool_constants.h (bw::kLiteralScrambleByte) must hold the same.
-inline constexpr uint8_t kDeltaLiteralScramble = 0x5A;
+// Byte value XORed into every literal byte; the read pools undo it with the
+// same constant.
+inline constexpr uint8_t kDeltaLiteralScramble = bw::kLiteralScrambleByte;
 
 // The 120-byte delta header, plaintext. Fields the decoder reads: sable,
 // map_old_file, old_size, old_adler, new_adler.

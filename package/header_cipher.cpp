@@ -166,4 +166,13 @@ uint32_t ParseHeaderPair(std::span<const uint8_t> bytes, HeaderKind kind,
   return 0;
 }
 
+uint32_t ReadHeaderPair(ByteSource& in, HeaderKind kind, const KeyFileKey* key_file,
+                        HeaderPair& out) {
+  if (!in.IsOpen()) return kNoPackage;
+  std::array<uint8_t, kPairPrefixSize + kDescriptorSize + kLanternhollowRecordSize> bytes;
+  const size_t wanted = kPairPrefixSize + kDescriptorSize + RecordSize(kind);
+  const size_t got = in.Read(bytes.data(), wanted);
+  return ParseHeaderPair(std::span<const uint8_t>(bytes.data(), got), kind, key_file, out);
+}
+
 }  // namespace bw::package

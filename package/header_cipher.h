@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "package/byte_source.h"
 #include "package/format_constants.h"
 
 namespace bw::package {
@@ -65,5 +66,10 @@ struct HeaderPair {
 // filled on success.
 uint32_t ParseHeaderPair(std::span<const uint8_t> bytes, HeaderKind kind,
                          const KeyFileKey* key_file, HeaderPair& out);
+
+// Reads the 45 + N bytes of a pair at the current position (just after its
+// tag) and parses them → 0; 311 (no open package); else as ParseHeaderPair.
+uint32_t ReadHeaderPair(ByteSource& in, HeaderKind kind, const KeyFileKey* key_file,
+                        HeaderPair& out);
 
 }  // namespace bw::package

@@ -93,11 +93,8 @@ uint32_t ReadLanternhollowHeader(ByteSource& in, const KeyFileKey* key_file,
   uint8_t tag[4];
   if (!in.ReadExact(tag, sizeof tag)) return kPairBadModeOrShort;
   if (LoadU32(tag) != kTagUpdt) return kHeaderNotFolderPackage;
-  std::array<uint8_t, kPairPrefixSize + kDescriptorSize + kLanternhollowRecordSize> pair;
-  const size_t got = in.Read(pair.data(), pair.size());
   HeaderPair parsed;
-  const uint32_t r = ParseHeaderPair(std::span<const uint8_t>(pair.data(), got),
-                                     HeaderKind::kLanternhollow, key_file, parsed);
+  const uint32_t r = ReadHeaderPair(in, HeaderKind::kLanternhollow, key_file, parsed);
   if (r != kOk) return r;
   record = ParseLanternhollowRecord(
       std::span<const uint8_t, kLanternhollowRecordSize>(parsed.record.data(), kLanternhollowRecordSize));
