@@ -14,41 +14,9 @@ namespace {
 
 constexpr uint32_t kSmallBlocks = 65536;
 
-// OLD and NEW trees that use every action: NEW, UPD, SAME, CPY1, CPY2, empty
-// folders, zero-sized files (one of them had content before), a mode change
-// and files the new version drops.
 class DecodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string big = RandomBytes(300000, 1);
-    std::string changed = big;
-    changed.replace(1000, 50, std::string(50, 'x'));
-    changed.insert(200000, "inserted text");
-    const std::string deep = RandomBytes(70000, 2);
-    std::string deep_new = deep.substr(0, 40000) + RandomBytes(100, 3) + deep.substr(40000);
-    const std::string fresh = RandomBytes(150000, 4);  // spans three blocks of 64 KiB
-
-    WriteFile(old_ / "same.txt", "unchanged content\n");
-    WriteFile(old_ / "changed.bin", big);
-    WriteFile(old_ / "sub/deep/changed2.bin", deep);
-    WriteFile(old_ / "moved_from.txt", "content that moves elsewhere\n");
-    WriteFile(old_ / "becomes_empty.txt", "was not empty\n");
-    WriteFile(old_ / "legacy.txt", "dropped by the new version\n");
-    WriteFile(old_ / "gone/only.txt", "a folder that disappears\n");
-    WriteFile(old_ / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0644));
-
-    WriteFile(new_ / "same.txt", "unchanged content\n");
-    WriteFile(new_ / "changed.bin", changed);
-    WriteFile(new_ / "sub/deep/changed2.bin", deep_new);
-    WriteFile(new_ / "moved/copy_of_old.txt", "content that moves elsewhere\n");
-    WriteFile(new_ / "a_new.bin", fresh);
-    WriteFile(new_ / "z_dup_of_new.bin", fresh);
-    WriteFile(new_ / "becomes_empty.txt", "");
-    WriteFile(new_ / "zero/zero.txt", "");
-    WriteFile(new_ / "script.sh", "#!/bin/sh\necho hello\n", fs::perms(0755));
-    WriteFile(new_ / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0755));
-    fs::create_directories(new_ / "empty_dir/inner");
-  }
+  void SetUp() override { MakeEveryActionTrees(old_, new_); }
 
   uint32_t Build(const std::function<void(OptionsRecord&)>& tune = {}) {
     return BuildPackage(old_, new_, package_, [&](OptionsRecord& o) {
@@ -69,26 +37,11 @@ class DecodeTest : public ::testing::Test {
   // files the new version dropped still there.
   Tree NewTreeWithLegacy() const {
     Tree tree = Snapshot(new_);
-    for (const char* name : {"legacy.txt", "moved_from.txt", "gone", "gone/only.txt"}) {
-      tree[name] = Snapshot(old_)[name];
-    }
+    const Tree old_tree = Snapshot(old_);
+    for (const auto& name : kLegacyNames) tree[name] = old_tree.at(name);
     return tree;
   }
-  static void ExpectSame(const Tree& expected, const Tree& actual) {
-    for (const auto& [path, item] : expected) {
-      auto it = actual.find(path);
-      if (it == actual.end()) {
-        ADD_FAILURE() << "missing " << path;
-        continue;
-      }
-      EXPECT_EQ(item.is_folder, it->second.is_folder) << path;
-      EXPECT_TRUE(item.content == it->second.content) << "content of " << path;
-      EXPECT_EQ(item.mode, it->second.mode) << "mode of " << path;
-      EXPECT_EQ(item.write_time, it->second.write_time) << "time of " << path;
-    }
-    for (const auto& [path, item] : actual)
-      EXPECT_TRUE(expected.contains(path)) << "unexpected " << path;
-  }
+  static void ExpectSame(const Tree& expected, const Tree& actual) { ExpectSameTree(expected, actual); }
 
   ScratchDir scratch_;
   fs::path old_ = scratch_ / "old";
@@ -132,10 +85,15 @@ TEST_F(DecodeTest, SecondRunWritesNothing) {
     disk::SetFaultHook({});
     EXPECT_EQ(ApplyPackage(package_, work_, work_, options), kOk);
     // With rollback the only changes are the rollback folder's, elsewhere.
-    if (rollback == 0) EXPECT_EQ(disk::StepsTaken(), 0u);
+    if (rollback == 0) {
+      EXPECT_EQ(disk::StepsTaken(), 0u);
+    }
     ExpectSame(first, Snapshot(work_));
-    for (const auto& [path, item] : first)
-      if (!item.is_folder) EXPECT_EQ(fs::hard_link_count(work_ / path), 2u) << path;
+    for (const auto& [path, item] : first) {
+      if (!item.is_folder) {
+        EXPECT_EQ(fs::hard_link_count(work_ / path), 2u) << path;
+      }
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "decoder/test_support/decoder_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -86,6 +88,37 @@ void CopyTree(const fs::path& from, const fs::path& to) {
   }
 }
 
+void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir) {
+  const std::string big = RandomBytes(300000, 1);
+  std::string changed = big;
+  changed.replace(1000, 50, std::string(50, 'x'));
+  changed.insert(200000, "inserted text");
+  const std::string deep = RandomBytes(70000, 2);
+  std::string deep_new = deep.substr(0, 40000) + RandomBytes(100, 3) + deep.substr(40000);
+  const std::string fresh = RandomBytes(150000, 4);  // spans three blocks of 64 KiB
+
+  WriteFile(old_dir / "same.txt", "unchanged content\n");
+  WriteFile(old_dir / "changed.bin", big);
+  WriteFile(old_dir / "sub/deep/changed2.bin", deep);
+  WriteFile(old_dir / "moved_from.txt", "content that moves elsewhere\n");
+  WriteFile(old_dir / "becomes_empty.txt", "was not empty\n");
+  WriteFile(old_dir / "legacy.txt", "dropped by the new version\n");
+  WriteFile(old_dir / "gone/only.txt", "a folder that disappears\n");
+  WriteFile(old_dir / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0644));
+
+  WriteFile(new_dir / "same.txt", "unchanged content\n");
+  WriteFile(new_dir / "changed.bin", changed);
+  WriteFile(new_dir / "sub/deep/changed2.bin", deep_new);
+  WriteFile(new_dir / "moved/copy_of_old.txt", "content that moves elsewhere\n");
+  WriteFile(new_dir / "a_new.bin", fresh);
+  WriteFile(new_dir / "z_dup_of_new.bin", fresh);
+  WriteFile(new_dir / "becomes_empty.txt", "");
+  WriteFile(new_dir / "zero/zero.txt", "");
+  WriteFile(new_dir / "script.sh", "#!/bin/sh\necho hello\n", fs::perms(0755));
+  WriteFile(new_dir / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0755));
+  fs::create_directories(new_dir / "empty_dir/inner");
+}
+
 uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
                       const std::function<void(OptionsRecord&)>& tune, uint32_t buffer_size) {
   auto parameters = std::make_unique<BuildParameters>();
@@ -131,6 +164,21 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
   QuietNarration quiet;
   ScopedNarrationSink scoped(quiet);
   return DecodeMain(*request);
+}
+
+void ExpectSameTree(const Tree& expected, const Tree& actual) {
+  for (const auto& [path, item] : expected) {
+    auto it = actual.find(path);
+    if (it == actual.end()) {
+      ADD_FAILURE() << "missing " << path;
+      continue;
+    }
+    EXPECT_EQ(item.is_folder, it->second.is_folder) << path;
+    EXPECT_TRUE(item.content == it->second.content) << "content of " << path;
+    EXPECT_EQ(item.mode, it->second.mode) << "mode of " << path;
+    EXPECT_EQ(item.write_time, it->second.write_time) << "time of " << path;
+  }
+  for (const auto& [path, item] : actual) EXPECT_TRUE(expected.contains(path)) << "unexpected " << path;
 }
 
 std::vector<size_t> FindTag(const std::string& bytes, const char (&tag)[5]) {

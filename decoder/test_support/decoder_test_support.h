@@ -51,7 +51,17 @@ struct TreeItem {
 using Tree = std::map<std::string, TreeItem>;
 // Items whose relative path starts with one of `skip_prefixes` are left out.
 Tree Snapshot(const fs::path& root, const std::vector<std::string>& skip_prefixes = {});
+// Every item, content, mode and file time equal (a gtest failure per difference).
+void ExpectSameTree(const Tree& expected, const Tree& actual);
 void CopyTree(const fs::path& from, const fs::path& to);
+
+// OLD and NEW trees that use every action: NEW (one file spanning blocks of
+// 64 KiB), UPD, SAME, CPY1, CPY2, empty folders, zero-sized files (one of them
+// had content before), a mode change on an unchanged file and files and a
+// folder the new version drops.
+void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir);
+// The names MakeEveryActionTrees puts in OLD only.
+inline const std::vector<std::string> kLegacyNames = {"legacy.txt", "moved_from.txt", "gone", "gone/only.txt"};
 
 // Builds a package from two folders with the encoder. `tune` may change the
 // options record before the build.
