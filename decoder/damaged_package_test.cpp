@@ -1,0 +1,171 @@
+// Packages that are damaged or hostile: each is refused with its own result
+// code, and a refused package changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "decoder/decoder_constants.h"
+#include "decoder/test_support/decoder_test_support.h"
+#include "package/block_stream.h"
+#include "package/byte_io.h"
+#include "package/byte_source.h"
+#include "package/lanternhollow_header.h"
+#include "package/lists_section.h"
+#include "package/options_block.h"
+#include "package/pre_initial_header.h"
+
+namespace bw::decoder::testing {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Where the sections of a package lie.
+struct Layout {
+  size_t lists_start = 0;
+  size_t blocks_start = 0;
+  package::ListsSection lists;
+  std::vector<size_t> qtb1;  // tag positions
+  std::vector<size_t> qtb3;
+  size_t trailer = 0;
+};
+
+Layout Parse(const std::string& text) {
+  const auto bytes = Bytes(text);
+  package::SpanSource in(bytes);
+  Layout layout;
+  package::PreInitialHeader pre;
+  package::OptionsBlock options;
+  package::LanternhollowRecord header;
+  EXPECT_EQ(package::ReadPreInitialHeader(in, pre), 0u);
+  EXPECT_EQ(package::ReadOptionsBlock(in, options), 0u);
+  EXPECT_EQ(package::ReadLanternhollowHeader(in, nullptr, header), 0u);
+  layout.lists_start = in.Position();
+  EXPECT_EQ(package::ReadListsSection(in, layout.lists), 0u);
+  layout.blocks_start = in.Position();
+  for (;;) {
+    const size_t at = in.Position();
+    uint32_t tag = 0;
+    if (!package::ReadBlockTag(in, tag)) break;
+    if (tag == package::TagValue("QTB1")) {
+      package::Qtb1Header block;
+      EXPECT_EQ(package::ReadQtb1Header(in, block), package::BlockStatus::kOk);
+      in.Seek(in.Position() + block.stored_length);
+      layout.qtb1.push_back(at);
+    } else if (tag == package::TagValue("QTB3")) {
+      uint8_t word[8];
+      in.ReadExact(word, 8);
+      in.Seek(package::LoadU32(word + 4));
+      layout.qtb3.push_back(at);
+    } else {
+      layout.trailer = at;
+      break;
+    }
+  }
+  return layout;
+}
+
+void PatchU32(std::string& bytes, size_t at, uint32_t value) {
+  uint8_t word[4];
+  package::StoreU32(word, value);
+  std::memcpy(bytes.data() + at, word, 4);
+}
+
+class DamagedPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeEveryActionTrees(old_, new_); }
+
+  std::string Built(const std::function<void(OptionsRecord&)>& tune = {}) {
+    EXPECT_EQ(BuildPackage(old_, new_, package_, tune, 65536), 0u);
+    return ReadFile(package_);
+  }
+  uint32_t ApplyBytes(const std::string& bytes, const fs::path& target) {
+    WriteFile(package_, bytes);
+    return ApplyPackage(package_, old_, target);
+  }
+
+  ScratchDir scratch_;
+  fs::path old_ = scratch_ / "old";
+  fs::path new_ = scratch_ / "new";
+  fs::path package_ = scratch_ / "update.bwp";
+};
+
+TEST_F(DamagedPackageTest, PathLeavingTheTargetIsRefusedBeforeAnythingIsWritten) {
+  // Every NEW file is new, so no stored position depends on the lists' size
+  // and the lists can be rewritten with a folder renamed to "..".
+  fs::remove_all(new_);
+  WriteFile(new_ / "ab/evil.txt", "escapes the target");
+  WriteFile(new_ / "fine.txt", "harmless");
+  std::string bytes = Built();
+  Layout layout = Parse(bytes);
+  std::string list = Text(layout.lists.new_files);
+  const std::string folder("a\0b\0", 4);
+  ASSERT_NE(list.find(folder), std::string::npos);
+  list.replace(list.find(folder), 4, std::string(".\0.\0", 4));
+  layout.lists.new_files = Bytes(list);
+  std::vector<uint8_t> section;
+  ASSERT_EQ(package::WriteListsSection(layout.lists, section), 0u);
+  bytes = bytes.substr(0, layout.lists_start) + Text(section) + bytes.substr(layout.blocks_start);
+
+  const fs::path outside = scratch_ / "space";
+  const fs::path target = outside / "target";
+  fs::create_directories(outside);
+  const Tree before = Snapshot(scratch_.path(), {"update.bwp"});
+  EXPECT_EQ(ApplyBytes(bytes, target), kUnsafePath);
+  ExpectSameTree(before, Snapshot(scratch_.path(), {"update.bwp"}));
+  EXPECT_FALSE(fs::exists(outside / "evil.txt"));
+}
+
+TEST_F(DamagedPackageTest, UnsafeBackupFolderIsRefused) {
+  Built([](OptionsRecord& o) {
+    o.create_backups = 1;
+    std::memcpy(o.backup_folder, u"..\\bk", 12);
+  });
+  const fs::path work = scratch_ / "work";
+  CopyTree(old_, work);
+  const Tree before = Snapshot(scratch_.path());
+  EXPECT_EQ(ApplyPackage(package_, work, work), kUnsafePath);
+  ExpectSameTree(before, Snapshot(scratch_.path()));
+}
+
+// Each case damages a good package in one place.
+TEST_F(DamagedPackageTest, DamageGivesItsResultCode) {
+  const std::string good = Built();
+  const Layout layout = Parse(good);
+  ASSERT_FALSE(layout.qtb1.empty());
+  ASSERT_FALSE(layout.qtb3.empty());
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {"block buffer size beyond any encoder", [](std::string& b) { PatchU32(b, 44 + 8, 0x40000000); },
+       kBlockBufferTooLarge},
+      {"block buffer size zero", [](std::string& b) { PatchU32(b, 44 + 8, 0); }, kZeroBlockBufferSize},
+      {"new-file block longer than the block size",
+       [&](std::string& b) { PatchU32(b, layout.qtb1[0] + 4, 65537); }, kBlockTooLarge},
+      {"new-file block data damaged",
+       [&](std::string& b) { b[layout.qtb1[0] + 30] = static_cast<char>(b[layout.qtb1[0] + 30] ^ 0x55); },
+       kUpdateErrors},
+      {"delta names a file outside the lists",
+       [&](std::string& b) { PatchU32(b, layout.qtb3[0] + 4, 0xFFFF0000); }, kBadBlockIndex},
+      {"delta ends where it starts",
+       [&](std::string& b) { PatchU32(b, layout.qtb3[0] + 8, static_cast<uint32_t>(layout.qtb3[0])); },
+       kPackageEndedEarly},
+      {"trailer count differs", [&](std::string& b) { PatchU32(b, layout.trailer + 4, 999); },
+       kBlockCountMismatch},
+      {"package cut inside the blocks", [&](std::string& b) { b.resize(layout.qtb3[0] + 2); },
+       kPackageEndedEarly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    c.damage(bytes);
+    const fs::path target = scratch_ / "targets" / c.name;
+    EXPECT_EQ(ApplyBytes(bytes, target), c.result);
+  }
+}
+
+}  // namespace
+}  // namespace bw::decoder::testing
