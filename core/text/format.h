@@ -39,7 +39,7 @@ class FormatArg {
     requires std::is_enum_v<E>
   FormatArg(E value) : FormatArg(static_cast<std::underlying_type_t<E>>(value)) {}  // NOLINT
   FormatArg(double value) : kind_(Kind::kDouble), d_(value) {}                        // NOLINT
-  FormatArg(float value) : kind_(Kind::kDouble), d_(value) {}                         // NOLINT
+  FormatArg(float value) : kind_(Kind::kDouble), d_(static_cast<double>(value)) {}                       // NOLINT
   FormatArg(const char16_t* text) : kind_(Kind::kWide), null_(text == nullptr) {      // NOLINT
     if (text != nullptr) wide_ = text;
   }
