@@ -1,0 +1,44 @@
+# Version pairs for the benchmarks, sourced by bench/encoder/run.sh and
+# bench/decoder/run.sh so both measure the same folders.
+#
+#   bw_fetch NAME@VERSION   unpacks the npm package once into
+#                           bench/data/NAME-VERSION ('/' and '@' of scoped
+#                           names become '_' and '-'); prints the folder
+#   bw_generated_pair       makes (once) the generated pair in
+#                           bench/data/generated-{old,new}; prints both folders
+#
+# The folders are git-ignored and kept between runs.
+
+bw_bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+bw_bench_data="$bw_bench_root/bench/data"
+
+# Real applications: two versions each of the TypeScript compiler (large
+# JavaScript files that change a lot between versions) and of esbuild's Linux
+# binary (one native executable).
+bw_default_pairs=(
+  "typescript@5.4.5:5.5.4"
+  "@esbuild/linux-x64@0.20.2:0.21.5"
+)
+
+bw_fetch() {
+  local spec=$1 dir tgz
+  mkdir -p "$bw_bench_data"
+  dir="$bw_bench_data/$(echo "$spec" | tr '/@' '_-' | sed 's/^_//')"
+  if [ ! -d "$dir" ]; then
+    tgz=$(cd "$bw_bench_data" && npm pack "$spec" --silent --cache "$bw_bench_data/.npm-cache" | tail -n 1)
+    rm -rf "$dir.tmp"
+    mkdir -p "$dir.tmp"
+    tar -xzf "$bw_bench_data/$tgz" -C "$dir.tmp" --strip-components=1
+    rm -f "$bw_bench_data/$tgz"
+    mv "$dir.tmp" "$dir"
+  fi
+  echo "$dir"
+}
+
+bw_generated_pair() {
+  local base="$bw_bench_data/generated"
+  if [ ! -d "$base-new" ]; then
+    python3 "$bw_bench_root/bench/common/generate_pair.py" "$base-old" "$base-new" >&2
+  fi
+  echo "$base-old $base-new"
+}
