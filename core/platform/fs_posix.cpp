@@ -36,6 +36,8 @@ bool StatNative(std::u16string_view path, struct stat* st, bool follow) {
   return native && (follow ? ::stat(native->c_str(), st) : ::lstat(native->c_str(), st)) == 0;
 }
 
+// Works on native names, not through ListDirectory, so that a tree holding a
+// name without a UTF-16 form can still be removed.
 Status RemoveTreeNative(const std::string& native, std::u16string_view path) {
   struct stat st {};
   if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? Status::Ok() : Errno("remove tree", path);

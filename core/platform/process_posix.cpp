@@ -15,7 +15,7 @@ Result<std::u16string> ExecutablePath() {
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) return Status::FromErrno(errno, "executable path", u"/proc/self/exe");
-    if (static_cast<size_t>(n) < buffer.size()) return FromNativePath({buffer.data(), static_cast<size_t>(n)});
+    if (static_cast<size_t>(n) < buffer.size()) return DecodeNativePath({buffer.data(), static_cast<size_t>(n)});
     buffer.resize(buffer.size() * 2);
   }
 }
