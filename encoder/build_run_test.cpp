@@ -345,6 +345,60 @@ TEST_F(BuildTest, ParseThenBuildFromPreparedListsHonoursMarks) {
   EXPECT_EQ(n.size(), 8u);  // the caller's lists are left as they were
 }
 
+// Rewrites the last four bytes of `data` so that its CRC-32C becomes `target`
+// (the CRC is affine in the message bits, so 32 flips span every value).
+void ForceCrc(std::vector<uint8_t>& data, uint32_t target) {
+  const size_t at = data.size() - 4;
+  std::fill(data.begin() + static_cast<ptrdiff_t>(at), data.end(), 0);
+  const uint32_t base = Crc32c(0, data.data(), data.size());
+  uint32_t basis[32] = {};
+  uint32_t masks[32] = {};
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    auto flipped = data;
+    flipped[at + bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+    uint32_t v = Crc32c(0, flipped.data(), flipped.size()) ^ base;
+    uint32_t m = 1u << bit;
+    for (int high = 31; high >= 0 && v != 0; --high) {
+      if (((v >> high) & 1) == 0) continue;
+      if (basis[high] == 0) {
+        basis[high] = v;
+        masks[high] = m;
+        break;
+      }
+      v ^= basis[high];
+      m ^= masks[high];
+    }
+  }
+  uint32_t want = target ^ base;
+  uint32_t flips = 0;
+  for (int high = 31; high >= 0; --high) {
+    if (((want >> high) & 1) == 0) continue;
+    ASSERT_NE(basis[high], 0u);
+    want ^= basis[high];
+    flips ^= masks[high];
+  }
+  for (uint32_t bit = 0; bit < 32; ++bit)
+    if ((flips >> bit) & 1) data[at + bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+  ASSERT_EQ(Crc32c(0, data.data(), data.size()), target);
+}
+
+TEST_F(BuildTest, EqualSizeAndChecksumIsNotTakenForEqualContent) {
+  const auto original = Random(4000, 60);
+  auto impostor = Random(4000, 61);
+  ForceCrc(impostor, Crc32c(0, original.data(), original.size()));
+  Put(old_ / "a_original.bin", original);
+  Put(old_ / "z_impostor.bin", impostor);  // the last OLD file with that checksum
+  Put(new_ / "a_original.bin", impostor);  // same path, size and checksum: not SAME
+  Put(new_ / "copy.bin", original);        // the checksum points at z_impostor.bin: not CPY1
+  const fs::path package = base_ / "out.pkg";
+  BuildParameters p = Parameters(package);
+  ASSERT_EQ(Build(p), 0u);
+  const auto read = Read(package);
+  EXPECT_EQ(read.files, NewTree());
+  EXPECT_EQ(ActionOf(read, u"a_original.bin"), ActionType::kCpy1);  // really equal to z_impostor.bin
+  EXPECT_EQ(ActionOf(read, u"copy.bin"), ActionType::kNew);
+}
+
 TEST(ExclusionBuffer, CountsOnlyWhenTheStoredCountMatches) {
   std::vector<uint8_t> buffer = {2, 0};
   for (std::u16string item : {u"a.txt", u"sub\\b"}) {
