@@ -6,7 +6,8 @@
 #
 # The two versions are npm packages (unpacked `npm pack` tarballs); choose
 # another pair with DEMO_PACKAGE, DEMO_OLD and DEMO_NEW. Without a reachable
-# registry a generated pair of trees stands in.
+# registry a generated pair of trees stands in. BW_TOOL=path/to/brambleworth
+# skips building the tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,10 +25,13 @@ if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
 fi
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-tool="$root/build/release/cli/brambleworth"
-[ -x "$tool" ] || tool=$(find "$root/build/release" -name brambleworth -type f -perm -u+x | head -n 1)
+if [ -z "${BW_TOOL:-}" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$(nproc)"
+  tool="$root/build/release/cli/brambleworth"
+else
+  tool=$BW_TOOL  # an already built tool
+fi
 
 work="$root/build/demo"
 rm -rf "$work"
@@ -106,7 +110,12 @@ t2=$(now)
 t3=$(now)
 
 echo "== Comparing the result with the new version"
-listing() { (cd "$1" && find . -mindepth 1 -printf '%P %y %m %s\n' | LC_ALL=C sort); }
+# Path, kind and mode of everything, and the size of every file (a folder's
+# own size depends on its history, not on what it holds).
+listing() {
+  (cd "$1" && { find . -mindepth 1 -type f -printf '%P f %m %s\n'; find . -mindepth 1 ! -type f -printf '%P %y %m\n'; } |
+    LC_ALL=C sort)
+}
 if ! diff -r "$new" "$target" >"$work/diff.txt" || ! diff <(listing "$new") <(listing "$target") >>"$work/diff.txt"; then
   echo "MISMATCH: the updated folder differs from the new version:"
   head -n 40 "$work/diff.txt"

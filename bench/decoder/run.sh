@@ -1,164 +1,172 @@
 #!/usr/bin/env bash
-# Apply speed of the decoder on real version pairs, in one run, against:
+# Apply speed and peak memory of the decoder on the encoder benchmark's version
+# pairs (bench/common/pairs.sh), in one run, against:
 #   - cp -a of the NEW folder: writing the bytes and nothing else, the practical
-#     limit of any update;
-#   - per-file xdelta3 patches and per-file zstd --patch-from patches (changed
-#     files patched, new files compressed, unchanged files copied from OLD),
-#     applied with one decoder process per file as such updaters do.
-# Every method writes the complete NEW tree into a fresh folder; brambleworth is
-# also timed in place on a copy of OLD (the copy not timed). Each figure is the
+#     limit of any update into an empty folder;
+#   - the per-file patches the encoder benchmark makes (xdelta3 -9, or zstd -19
+#     --long=27 --patch-from, for each changed file; zstd -19 for each new
+#     file), applied with one decoder process per file as such updaters run.
+# Two settings: into a fresh folder (unchanged files copied from OLD) and in
+# place on a copy of OLD (the copy not timed; patched files written beside
+# their target and renamed over it, dropped files deleted). Each time is the
 # median of BENCH_RUNS runs (default 3) with a warm page cache; peak memory is
-# the largest resident set of the run (GNU time).
+# the largest resident set of any run (GNU time).
 #
-# Usage: bench/decoder/run.sh [NAME@OLD:NEW ...]   (default: the pairs below)
+# Usage: bench/decoder/run.sh [NAME@OLD:NEW ...]   (default: bench/common/pairs.sh)
+# BW_TOOL=path/to/brambleworth skips the build of the tool.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source bench/common/pairs.sh
 
 runs=${BENCH_RUNS:-3}
-default_pairs=(
-  "typescript@5.4.5:5.5.4"
-  "eslint@8.56.0:8.57.0"
-  "lodash@4.17.20:4.17.21"
-  "@babel/core@7.23.9:7.24.0"
-)
-if [ $# -gt 0 ]; then pairs=("$@"); else pairs=("${default_pairs[@]}"); fi
+if [ -z "${BW_TOOL:-}" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$(nproc)" --target brambleworth
+  tool="$root/build/release/cli/brambleworth"
+else
+  tool=$BW_TOOL
+fi
+for t in xdelta3 zstd npm python3 /usr/bin/time; do
+  command -v "$t" >/dev/null || { echo "missing: $t (scripts/deps.sh --bench installs it)"; exit 1; }
+done
 
-bash scripts/deps.sh --bench
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target brambleworth
-tool="$root/build/release/cli/brambleworth"
-
-data="$root/bench/data"
 out="$root/bench/out/decoder"
-mkdir -p "$data" "$out"
+mkdir -p "$out"
 results="$out/results.md"
-
-# Unpacks NAME@VERSION once into bench/data/NAME-VERSION (shared with the
-# other benchmarks); prints the folder.
-fetch() {
-  local spec=$1 dir tgz
-  dir="$data/$(echo "$spec" | tr '/@' '_-' | sed 's/^_//')"
-  if [ ! -d "$dir" ]; then
-    tgz=$(cd "$data" && npm pack "$spec" --silent --cache "$data/.npm-cache" | tail -n 1)
-    mkdir -p "$dir.tmp"
-    tar -xzf "$data/$tgz" -C "$dir.tmp" --strip-components=1
-    rm -f "$data/$tgz"
-    mv "$dir.tmp" "$dir"
-  fi
-  echo "$dir"
-}
 
 now() { date +%s.%N; }
 
-# time_cmd LABEL SETUP COMMAND: runs SETUP (untimed) then COMMAND, BENCH_RUNS
-# times; records the median seconds and the largest peak RSS (KiB).
-declare -A seconds rss
-time_cmd() {
-  local label=$1 setup=$2 command=$3 i t0 t1 list="" peak=0 kib
+# measure LABEL SETUP COMMAND: runs SETUP (untimed) and COMMAND, BENCH_RUNS
+# times; the median wall seconds go to sec[LABEL], the largest resident set
+# (KiB) to kib[LABEL].
+declare -A sec kib
+measure() {
+  local label=$1 setup=$2 command=$3 i t0 t1 times="" peak=0 k
   for ((i = 0; i < runs; i++)); do
     bash -c "$setup"
     t0=$(now)
-    /usr/bin/time -f '%M' -o "$out/rss.txt" bash -c "$command" >/dev/null
+    /usr/bin/time -f '%M' -o "$out/rss.txt" bash -c "$command" >/dev/null 2>"$out/stderr.txt" || {
+      cat "$out/stderr.txt"
+      echo "$label failed"
+      exit 1
+    }
     t1=$(now)
-    list+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') "
-    kib=$(tail -n 1 "$out/rss.txt")
-    [ "$kib" -gt "$peak" ] && peak=$kib
+    times+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"$'\n'
+    k=$(tail -n 1 "$out/rss.txt")
+    [ "$k" -gt "$peak" ] && peak=$k
   done
-  seconds[$label]=$(echo "$list" | tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  rss[$label]=$peak
+  sec[$label]=$(printf '%s' "$times" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  kib[$label]=$peak
 }
 
-# Per-file patches of one pair, and the script that applies them.
-make_peer_patches() {
-  local old=$1 new=$2 dir=$3 tool_name=$4
+# peer_scripts OLD NEW DIR KIND: makes the patches into DIR/p (as the encoder
+# benchmark does) and writes DIR/fresh.sh and DIR/in_place.sh, which rebuild
+# NEW from OLD and the patches into the folder given as their one argument.
+peer_scripts() {
+  local old=$1 new=$2 dir=$3 kind=$4 n=0 f q_old q_new q_p d
   rm -rf "$dir"
   mkdir -p "$dir/p"
-  local script="$dir/apply.sh"
-  echo 'set -e; o=$1; t=$2; p=$3' >"$script"
-  (cd "$new" && find . -type d -printf '%P\n') | sed '/^$/d' | while read -r d; do
-    printf 'mkdir -p "$t/%s"\n' "$d"
-  done >>"$script"
-  local n=0
+  echo 'set -e; t=$1' | tee "$dir/fresh.sh" >"$dir/in_place.sh"
+  while IFS= read -r -d '' d; do
+    printf 'mkdir -p "$t"/%q\n' "$d" | tee -a "$dir/fresh.sh" >>"$dir/in_place.sh"
+  done < <(cd "$new" && find . -mindepth 1 -type d -printf '%P\0' | sort -z)
   while IFS= read -r -d '' f; do
     n=$((n + 1))
+    q_old=$(printf '%q' "$old/$f")
+    q_new=$(printf '%q' "$f")
+    q_p=$(printf '%q' "$dir/p/$n")
     if [ -f "$old/$f" ] && cmp -s "$old/$f" "$new/$f"; then
-      printf 'cp -p "$o/%s" "$t/%s"\n' "$f" "$f" >>"$script"
+      echo "cp -p $q_old \"\$t\"/$q_new" >>"$dir/fresh.sh"
     elif [ -f "$old/$f" ]; then
-      if [ "$tool_name" = xdelta3 ]; then
+      if [ "$kind" = xdelta3 ]; then
         xdelta3 -e -9 -f -s "$old/$f" "$new/$f" "$dir/p/$n"
-        printf 'xdelta3 -d -f -s "$o/%s" "$p/%d" "$t/%s"\n' "$f" "$n" "$f" >>"$script"
+        echo "xdelta3 -d -f -s $q_old $q_p \"\$t\"/$q_new" >>"$dir/fresh.sh"
+        echo "xdelta3 -d -f -s \"\$t\"/$q_new $q_p \"\$t\"/$q_new.part && mv \"\$t\"/$q_new.part \"\$t\"/$q_new" >>"$dir/in_place.sh"
       else
-        zstd -q -19 -f --patch-from="$old/$f" "$new/$f" -o "$dir/p/$n"
-        printf 'zstd -q -d -f --patch-from="$o/%s" "$p/%d" -o "$t/%s"\n' "$f" "$n" "$f" >>"$script"
+        zstd -q -19 --long=27 -f --patch-from="$old/$f" "$new/$f" -o "$dir/p/$n" 2>/dev/null
+        echo "zstd -q -d --long=27 -f --patch-from=$q_old $q_p -o \"\$t\"/$q_new" >>"$dir/fresh.sh"
+        echo "zstd -q -d --long=27 -f --patch-from=\"\$t\"/$q_new $q_p -o \"\$t\"/$q_new.part && mv \"\$t\"/$q_new.part \"\$t\"/$q_new" >>"$dir/in_place.sh"
       fi
     else
-      if [ "$tool_name" = xdelta3 ]; then
-        xdelta3 -e -9 -f "$new/$f" "$dir/p/$n"
-        printf 'xdelta3 -d -f "$p/%d" "$t/%s"\n' "$n" "$f" >>"$script"
-      else
-        zstd -q -19 -f "$new/$f" -o "$dir/p/$n"
-        printf 'zstd -q -d -f "$p/%d" -o "$t/%s"\n' "$n" "$f" >>"$script"
-      fi
+      zstd -q -19 -f "$new/$f" -o "$dir/p/$n"
+      echo "zstd -q -d -f $q_p -o \"\$t\"/$q_new" | tee -a "$dir/fresh.sh" >>"$dir/in_place.sh"
     fi
   done < <(cd "$new" && find . -type f -printf '%P\0' | sort -z)
+  while IFS= read -r -d '' f; do
+    [ -f "$new/$f" ] || printf 'rm -f "$t"/%q\n' "$f" >>"$dir/in_place.sh"
+  done < <(cd "$old" && find . -type f -printf '%P\0' | sort -z)
 }
 
-same_tree() { diff -r "$1" "$2" >/dev/null; }
+check_same() {
+  diff -r "$new" "$1" >/dev/null || { echo "$2 did not rebuild NEW exactly"; exit 1; }
+}
+
+if [ $# -gt 0 ]; then pairs=("$@"); else pairs=("${bw_default_pairs[@]}" generated); fi
 
 {
-  echo "# Decoder apply benchmark, $(date -u +%Y-%m-%d) on $(nproc) cores, median of $runs runs"
+  echo "# Decoder apply benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs runs"
+  echo
+  echo "\"x cp -a\" divides a time by the time of cp -a NEW into an empty folder; \"x ours\" by"
+  echo "brambleworth's time in the same setting (above 1: slower than ours)."
   echo
 } >"$results"
 
 for pair in "${pairs[@]}"; do
-  name=${pair%@*}
-  versions=${pair##*@}
-  v_old=${versions%%:*}
-  v_new=${versions##*:}
-  old=$(fetch "$name@$v_old")
-  new=$(fetch "$name@$v_new")
+  if [ "$pair" = generated ]; then
+    read -r old new < <(bw_generated_pair)
+    title="generated pair"
+  else
+    name=${pair%@*}
+    versions=${pair##*@}
+    old=$(bw_fetch "$name@${versions%%:*}")
+    new=$(bw_fetch "$name@${versions##*:}")
+    title="$name ${versions%%:*} -> ${versions##*:}"
+  fi
   work="$out/work"
   rm -rf "$work"
   mkdir -p "$work"
   pkg="$work/update.bwp"
-  echo "== $name $v_old -> $v_new"
-
-  "$tool" build "$old" "$new" -o "$pkg" >"$work/build.log"
-  make_peer_patches "$old" "$new" "$work/xd" xdelta3
-  make_peer_patches "$old" "$new" "$work/zs" zstd
-
   t="$work/target"
-  time_cmd copy "rm -rf '$t'" "cp -a '$new' '$t'"
-  time_cmd bw_separate "rm -rf '$t'" "'$tool' apply '$pkg' '$old' '$t' >/dev/null"
-  same_tree "$new" "$t" || { echo "brambleworth (separate folder) did not produce NEW"; exit 1; }
-  time_cmd bw_in_place "rm -rf '$t' && cp -a '$old' '$t'" "'$tool' apply '$pkg' '$t' >/dev/null"
-  same_tree "$new" "$t" || { echo "brambleworth (in place) did not produce NEW"; exit 1; }
-  time_cmd xdelta3 "rm -rf '$t' && mkdir '$t'" "bash '$work/xd/apply.sh' '$old' '$t' '$work/xd/p'"
-  same_tree "$new" "$t" || { echo "xdelta3 patches did not produce NEW"; exit 1; }
-  time_cmd zstd "rm -rf '$t' && mkdir '$t'" "bash '$work/zs/apply.sh' '$old' '$t' '$work/zs/p'"
-  same_tree "$new" "$t" || { echo "zstd patches did not produce NEW"; exit 1; }
+  echo "== $title"
+
+  "$tool" build "$old" "$new" -o "$pkg" --log "$work/build.log" >/dev/null
+  peer_scripts "$old" "$new" "$work/xdelta3" xdelta3
+  peer_scripts "$old" "$new" "$work/zstd" zstd
+
+  measure copy "rm -rf '$t'" "cp -a '$new' '$t'"
+  measure ours_fresh "rm -rf '$t'" "'$tool' apply '$pkg' '$old' '$t'"
+  check_same "$t" "brambleworth apply into a fresh folder"
+  measure ours_in_place "rm -rf '$t' && cp -a '$old' '$t'" "'$tool' apply '$pkg' '$t'"
+  check_same "$t" "brambleworth apply in place"
+  for kind in xdelta3 zstd; do
+    measure "${kind}_fresh" "rm -rf '$t' && mkdir '$t'" "bash '$work/$kind/fresh.sh' '$t'"
+    check_same "$t" "$kind into a fresh folder"
+    measure "${kind}_in_place" "rm -rf '$t' && cp -a '$old' '$t'" "bash '$work/$kind/in_place.sh' '$t'"
+    check_same "$t" "$kind in place"
+  done
 
   files=$(find "$new" -type f | wc -l)
-  new_bytes=$(du -sb "$new" | cut -f1)
-  size_bw=$(stat -c %s "$pkg")
-  size_xd=$(du -sb "$work/xd/p" | cut -f1)
-  size_zs=$(du -sb "$work/zs/p" | cut -f1)
-  base=${seconds[copy]}
-  row() {
-    awk -v l="$1" -v s="${seconds[$2]}" -v b="$base" -v bw="${seconds[bw_separate]}" -v m="${rss[$2]}" -v z="$3" \
-      'BEGIN { printf "| %s | %.3f | %.2f | %.2f | %.1f | %s |\n", l, s, s / b, s / bw, m / 1024, z }'
+  new_bytes=$(du -sb --apparent-size "$new" | cut -f1)
+  patch_bytes() { find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'; }
+  declare -A size=([copy]=- [ours]=$(stat -c %s "$pkg") [xdelta3]=$(patch_bytes "$work/xdelta3/p")
+                   [zstd]=$(patch_bytes "$work/zstd/p"))
+  row() {  # label key ours-key size-key
+    awk -v l="$1" -v s="${sec[$2]}" -v c="${sec[copy]}" -v o="${sec[$3]}" -v m="${kib[$2]}" -v z="$4" \
+      'BEGIN { printf "| %s | %.3f | %.2f | %.2f | %.1f | %s |\n", l, s, s / c, (o > 0 ? s / o : 0), m / 1024, z }'
   }
   {
-    echo "## $name $v_old -> $v_new ($files files, $new_bytes bytes in NEW)"
+    echo "## $title ($files files, $new_bytes bytes in NEW)"
     echo
-    echo "| method | apply s | x cp -a | x brambleworth | peak MiB | patch bytes |"
+    echo "| method | apply s | x cp -a | x ours | peak MiB | package/patch bytes |"
     echo "|---|---|---|---|---|---|"
-    row "cp -a NEW (limit)" copy "-"
-    row "brambleworth apply, separate folder" bw_separate "$size_bw"
-    row "brambleworth apply, in place" bw_in_place "$size_bw"
-    row "xdelta3 per file" xdelta3 "$size_xd"
-    row "zstd --patch-from per file" zstd "$size_zs"
+    row "cp -a NEW into an empty folder (limit)" copy ours_fresh "-"
+    row "brambleworth apply, fresh folder" ours_fresh ours_fresh "${size[ours]}"
+    row "xdelta3 per file, fresh folder" xdelta3_fresh ours_fresh "${size[xdelta3]}"
+    row "zstd --patch-from per file, fresh folder" zstd_fresh ours_fresh "${size[zstd]}"
+    row "brambleworth apply, in place" ours_in_place ours_in_place "${size[ours]}"
+    row "xdelta3 per file, in place" xdelta3_in_place ours_in_place "${size[xdelta3]}"
+    row "zstd --patch-from per file, in place" zstd_in_place ours_in_place "${size[zstd]}"
     echo
   } | tee -a "$results"
   rm -rf "$work"
