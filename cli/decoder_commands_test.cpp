@@ -1,0 +1,101 @@
+// The apply command end to end, through the real program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ApplyCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("bw_cli_apply_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    Write("old/kept.txt", "unchanged content\n");
+    Write("new/kept.txt", "unchanged content\n");
+    Write("old/sub/changed.txt", std::string(5000, 'a') + "old tail");
+    Write("new/sub/changed.txt", std::string(5000, 'a') + "new tail, longer");
+    Write("new/added.txt", "a file only NEW has");
+    Write("new/zero.txt", "");
+    fs::create_directories(dir_ / "new" / "empty");
+    ASSERT_EQ(Run("build old new -o update.bwp --threads 1").status, 0);
+    fs::copy(dir_ / "old", dir_ / "work", fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& relative, const std::string& text) {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream(dir_ / relative, std::ios::binary) << text;
+  }
+
+  struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+  };
+  Outcome Run(const std::string& arguments) {
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string command = "cd '" + dir_.string() + "' && '" + BW_CLI_PATH + "' " + arguments + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    Outcome o;
+    const int raw = std::system(command.c_str());
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = ReadAll(out);
+    o.err = ReadAll(err);
+    return o;
+  }
+
+  bool SameAsNew(const fs::path& folder) {
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "new")) {
+      const fs::path there = folder / fs::relative(e.path(), dir_ / "new");
+      if (e.is_directory() ? !fs::is_directory(there) : ReadAll(e.path()) != ReadAll(there)) return false;
+    }
+    return true;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ApplyCommand, UpdatesInPlaceIntoAnotherFolderAndFromAnOffset) {
+  const auto in_place = Run("apply update.bwp work --log apply.log");
+  ASSERT_EQ(in_place.status, 0) << in_place.err;
+  EXPECT_TRUE(SameAsNew(dir_ / "work"));
+  EXPECT_NE(ReadAll(dir_ / "apply.log").find("Decoding Started!"), std::string::npos);
+
+  const auto separate = Run("apply update.bwp old target --rollback --no-verify");
+  ASSERT_EQ(separate.status, 0) << separate.err;
+  EXPECT_TRUE(SameAsNew(dir_ / "target"));
+
+  std::ofstream(dir_ / "installer.bin", std::ios::binary) << std::string(777, 'x') << ReadAll(dir_ / "update.bwp");
+  const auto embedded = Run("apply installer.bin old embedded --offset 777");
+  ASSERT_EQ(embedded.status, 0) << embedded.err;
+  EXPECT_TRUE(SameAsNew(dir_ / "embedded"));
+}
+
+TEST_F(ApplyCommand, FailureGivesTheCodeAndASentence) {
+  const auto missing = Run("apply nothing.bwp work");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("error 4128"), std::string::npos) << missing.err;
+
+  const auto not_a_package = Run("apply old/kept.txt work");
+  EXPECT_EQ(not_a_package.status, 1);
+  EXPECT_NE(not_a_package.err.find("error 4146: "), std::string::npos) << not_a_package.err;
+  EXPECT_EQ(ReadAll(dir_ / "work/sub/changed.txt"), ReadAll(dir_ / "old/sub/changed.txt"));
+}
+
+}  // namespace
