@@ -18,7 +18,7 @@ class ArchiverRun : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("harrowbox_test_" + std::to_string(::getpid()) + "_" +
+            ("harrowbox_test_" + std::to_string(std::random_device{}()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
@@ -34,7 +34,7 @@ class ArchiverRun : public ::testing::Test {
 
   std::string ReadFile(const std::string& rel) const {
     std::string content;
-    if (std::FILE* f = std::fopen((root_ / rel).c_str(), "rb")) {
+    if (std::FILE* f = std::fopen((root_ / rel).string().c_str(), "rb")) {
       char buf[65536];
       size_t n;
       while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
