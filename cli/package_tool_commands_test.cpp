@@ -1,0 +1,174 @@
+// The package tools driven as a user runs them: packages made by `build`,
+// then info, keygen, sign and verify on them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+ToolRun Tool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command = std::string(BW_CLI_PATH) + " " + arguments + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::vector<char> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::vector<char>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const fs::path& path, const std::string& text) { WriteAll(path, {text.begin(), text.end()}); }
+
+// OLD and NEW trees with one file of each action, and a key pair.
+class PackageTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::absolute(fs::path(::testing::TempDir()) /
+                        ("tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    fs::remove_all(dir_);
+    std::string body;
+    for (int i = 0; i < 4000; ++i) body += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    WriteText(dir_ / "old/same.txt", "unchanged\n");
+    WriteText(dir_ / "old/changed.txt", body);
+    WriteText(dir_ / "old/gone.txt", "removed in NEW\n");
+    WriteText(dir_ / "new/same.txt", "unchanged\n");
+    WriteText(dir_ / "new/changed.txt", body.substr(0, 9000) + "inserted\n" + body.substr(9000));
+    WriteText(dir_ / "new/sub/added.bin", std::string(5000, 'a'));
+    fs::create_directories(dir_ / "new/empty");
+    ASSERT_EQ(Tool("keygen " + P("key.pem") + " " + P("keys/Brambleworth_public_key.bin")).status, 1)
+        << "keygen into a missing folder must fail";
+    fs::create_directories(dir_ / "keys");
+    const ToolRun keygen = Tool("keygen " + P("key.pem") + " " + P("keys/Brambleworth_public_key.bin"));
+    ASSERT_EQ(keygen.status, 0) << keygen.out;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string P(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+
+  ToolRun Build(const std::string& package, const std::string& extra = "") {
+    return Tool("build " + P("old") + " " + P("new") + " -o " + P(package) + " " + extra);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PackageTools, InfoReportsVersionsCountsListsAndBlocks) {
+  ASSERT_EQ(Build("plain.bwp").status, 0);
+  const ToolRun text = Tool("info " + P("plain.bwp"));
+  ASSERT_EQ(text.status, 0) << text.out;
+  for (const char* expected : {"NEW version:", "counts by action:", "UPD: 1", "SAME: 1", "NEW: 1",
+                               "QTB3 records: 1", "sub\\added.bin", "changed.txt", "signed: no"}) {
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
+  }
+  const ToolRun json = Tool("info --json --brief " + P("plain.bwp"));
+  ASSERT_EQ(json.status, 0) << json.out;
+  EXPECT_EQ(json.out.front(), '{');
+  EXPECT_NE(json.out.find("\"upd\": 1"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"signing_ready_layout\": false"), std::string::npos);
+  EXPECT_EQ(json.out.find("\"new_files\": ["), std::string::npos) << "--brief leaves the lists out";
+
+  // The same package behind other bytes reads the same with its offset.
+  std::vector<char> embedded(777, 'S');
+  const std::vector<char> package = ReadAll(dir_ / "plain.bwp");
+  embedded.insert(embedded.end(), package.begin(), package.end());
+  WriteAll(dir_ / "embedded.bin", embedded);
+  const ToolRun at_offset = Tool("info --json --brief --offset 777 " + P("embedded.bin"));
+  ASSERT_EQ(at_offset.status, 0) << at_offset.out;
+  EXPECT_NE(at_offset.out.find("\"upd\": 1"), std::string::npos);
+
+  const ToolRun wrong = Tool("info " + P("embedded.bin"));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.out.find("error 4144"), std::string::npos) << wrong.out;
+  EXPECT_NE(wrong.out.find("embedded.bin"), std::string::npos);
+}
+
+TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
+  ASSERT_EQ(Build("signed.bwp", "--sign " + P("key.pem")).status, 0);
+  for (const char* digest : {"sha256", "md5"}) {
+    SCOPED_TRACE(digest);
+    const ToolRun sign = Tool("sign " + P("signed.bwp") + " --key " + P("key.pem") + " --digest " + digest);
+    ASSERT_EQ(sign.status, 0) << sign.out;
+    const ToolRun verify = Tool("verify " + P("signed.bwp") + " --key-folder " + P("keys"));
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_NE(verify.out.find("validated signature!"), std::string::npos) << verify.out;
+  }
+
+  // The first byte after the header belongs to the lists.
+  const ToolRun json = Tool("info --json --brief " + P("signed.bwp"));
+  const size_t at = json.out.find("\"signed_range_start\": ");
+  ASSERT_NE(at, std::string::npos) << json.out;
+  const size_t signed_start = std::stoul(json.out.substr(at + 22));
+  EXPECT_NE(json.out.find("\"signing_ready_layout\": true"), std::string::npos) << json.out;
+  std::vector<char> bytes = ReadAll(dir_ / "signed.bwp");
+  ASSERT_GT(bytes.size(), signed_start);
+  for (const size_t offset : {signed_start, bytes.size() - 1}) {
+    std::vector<char> changed = bytes;
+    changed[offset] = static_cast<char>(changed[offset] ^ 0x20);
+    WriteAll(dir_ / "changed.bwp", changed);
+    const ToolRun verify = Tool("verify " + P("changed.bwp") + " --key-folder " + P("keys"));
+    EXPECT_EQ(verify.status, 1) << offset;
+    EXPECT_NE(verify.out.find("error 700"), std::string::npos) << verify.out;
+  }
+
+  // The decoder refuses the changed package before it touches the folder, and
+  // applies the signed one.
+  fs::copy(dir_ / "old", dir_ / "target", fs::copy_options::recursive);
+  const ToolRun refused = Tool("apply " + P("changed.bwp") + " " + P("target") + " --key-folder " + P("keys"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("error 700"), std::string::npos) << refused.out;
+  EXPECT_TRUE(fs::exists(dir_ / "target/gone.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "target/sub"));
+  const ToolRun applied = Tool("apply " + P("signed.bwp") + " " + P("target") + " --key-folder " + P("keys"));
+  EXPECT_EQ(applied.status, 0) << applied.out;
+  EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "new/changed.txt"));
+
+  const ToolRun no_key = Tool("verify " + P("signed.bwp") + " --key-folder " + P("old"));
+  EXPECT_EQ(no_key.status, 1);
+  EXPECT_NE(no_key.out.find("Brambleworth_public_key.bin"), std::string::npos) << no_key.out;
+}
+
+TEST_F(PackageTools, SignRefusesAPackageWhoseListsWouldStayUnsigned) {
+  ASSERT_EQ(Build("plain.bwp").status, 0);
+  const std::vector<char> before = ReadAll(dir_ / "plain.bwp");
+  const ToolRun sign = Tool("sign " + P("plain.bwp") + " --key " + P("key.pem"));
+  EXPECT_EQ(sign.status, 1);
+  EXPECT_NE(sign.out.find("not laid out for signing"), std::string::npos) << sign.out;
+  EXPECT_NE(sign.out.find("plain.bwp"), std::string::npos);
+  EXPECT_EQ(ReadAll(dir_ / "plain.bwp"), before);
+
+  const ToolRun unsigned_verify = Tool("verify " + P("plain.bwp") + " --key-folder " + P("keys"));
+  EXPECT_EQ(unsigned_verify.status, 1);
+  EXPECT_NE(unsigned_verify.out.find("is not signed"), std::string::npos) << unsigned_verify.out;
+
+  const ToolRun help = Tool("sign --help");
+  for (const char* never : {"preamble", "options block", "metadata"}) {
+    EXPECT_NE(help.out.find(never), std::string::npos) << never;
+  }
+}
+
+}  // namespace
