@@ -4,6 +4,11 @@ set(BW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-convers
                 -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
                 -Wnull-dereference -Wdouble-promotion -Wformat=2 -Werror=return-type)
 set(BW_C_WARNINGS -Wall -Wextra -Wpedantic)
+# GCC 12 reports -Wrestrict inside libstdc++'s own inlined string concatenation
+# (a known false positive of that release), so it says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND BW_WARNINGS -Wno-restrict)
+endif()
 
 if(BW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
