@@ -13,8 +13,8 @@ ctest --preset release -j "$jobs"
 
 # Fuzzers: a short, fixed number of runs each under AddressSanitizer.
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
-runs=${BW_FUZZ_RUNS:-20000}
+cmake --build --preset fuzz -j "$jobs"   # only the bw_fuzzers targets
+runs=${BW_FUZZ_RUNS:-100000}
 for f in build/fuzz/fuzzers/fuzz_*; do
   [ -x "$f" ] || continue
   echo "== $(basename "$f"): $runs runs"
