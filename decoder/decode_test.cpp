@@ -7,6 +7,7 @@
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
+#include "decoder/signature/package_signer.h"
 #include "package/byte_io.h"
 
 namespace bw::decoder::testing {
@@ -203,6 +204,46 @@ TEST_F(DecodeTest, PackageEmbeddedInAnotherFileBehavesTheSame) {
   WriteFile(work_ / "changed.bin", ReadFile(new_ / "changed.bin"));
   EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
   ExpectSame(embedded_result, Snapshot(work_));
+}
+
+TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
+  // Repetition inside NEW lets deltas copy from what they already wrote,
+  // including copies longer than one piece that overlap their own output.
+  const std::string unit = RandomBytes(70000, 11);
+  WriteFile(old_ / "repeat.bin", unit.substr(0, 100) + RandomBytes(1000, 12));
+  WriteFile(new_ / "repeat.bin", unit + unit + unit.substr(0, 30000) + unit);
+  BuildChoices choices;
+  choices.buffer_size = kSmallBlocks;
+  choices.sable = true;
+  ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
+  const fs::path target = scratch_ / "target";
+  EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
+  ExpectSame(NewTree(), Snapshot(target));
+}
+
+TEST_F(DecodeTest, SignedPackageIsCheckedBeforeAnythingIsTouched) {
+  BuildChoices choices;
+  choices.signing_ready = true;
+  ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
+  const fs::path keys = scratch_ / "keys";
+  fs::create_directories(keys);
+  ASSERT_EQ(signing::GenerateKeyPair(U16(scratch_ / "private.pem"), U16(keys / "Brambleworth_public_key.bin")).code,
+            0u);
+  ASSERT_EQ(signing::SignPackageFile(U16(package_), 0, U16(scratch_ / "private.pem"), 17).code, 0u);
+
+  ApplyOptions options;
+  options.key_folder = keys;
+  EXPECT_EQ(ApplyPackage(package_, old_, scratch_ / "signed", options), kOk);
+  ExpectSame(NewTree(), Snapshot(scratch_ / "signed"));
+
+  // A changed byte in the last block, or no key: refused, nothing created.
+  std::string bytes = ReadFile(package_);
+  bytes[bytes.size() - 20] = static_cast<char>(bytes[bytes.size() - 20] ^ 1);
+  WriteFile(scratch_ / "tampered.bwp", bytes);
+  EXPECT_EQ(ApplyPackage(scratch_ / "tampered.bwp", old_, scratch_ / "t1", options), kSignatureInvalid);
+  EXPECT_FALSE(fs::exists(scratch_ / "t1"));
+  EXPECT_EQ(ApplyPackage(package_, old_, scratch_ / "t2"), kSignatureInvalid);
+  EXPECT_FALSE(fs::exists(scratch_ / "t2"));
 }
 
 }  // namespace

@@ -121,12 +121,21 @@ void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir) {
 
 uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
                       const std::function<void(OptionsRecord&)>& tune, uint32_t buffer_size) {
+  BuildChoices choices;
+  choices.buffer_size = buffer_size;
+  return BuildPackage(old_dir, new_dir, package, tune, choices);
+}
+
+uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
+                      const std::function<void(OptionsRecord&)>& tune, const BuildChoices& choices) {
   auto parameters = std::make_unique<BuildParameters>();
   std::memset(parameters.get(), 0, sizeof(BuildParameters));
   ToUnits(U16(package), parameters->output_path);
   ToUnits(U16(old_dir), parameters->old_folder);
   ToUnits(U16(new_dir), parameters->new_folder);
-  parameters->buffer_size = buffer_size;
+  parameters->buffer_size = choices.buffer_size;
+  parameters->delta_method = choices.sable ? 1 : 0;
+  parameters->package_layout = choices.signing_ready ? BW_LAYOUT_SIGNING_READY : BW_LAYOUT_COMPACT;
   parameters->package_format = 1;
   OptionsRecord& options = parameters->options;
   options.format_word[0] = 1;
@@ -153,6 +162,7 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
   request->backup = options.backup;
   request->always_verify_crc = options.always_verify_crc;
   request->package_start = options.package_start;
+  if (!options.key_folder.empty()) ToUnits(U16(options.key_folder), request->key_folder);
   if (options.progress_codes != nullptr) {
     request->progress_enabled = 1;
     request->user_data = reinterpret_cast<uint64_t>(options.progress_codes);

@@ -65,8 +65,15 @@ inline const std::vector<std::string> kLegacyNames = {"legacy.txt", "moved_from.
 
 // Builds a package from two folders with the encoder. `tune` may change the
 // options record before the build.
+struct BuildChoices {
+  uint32_t buffer_size = 0;    // 0: the encoder's default
+  bool sable = false;          // deltas may copy from the NEW file being built
+  bool signing_ready = false;  // laid out so that a signature covers lists and blocks
+};
 uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
                       const std::function<void(OptionsRecord&)>& tune = {}, uint32_t buffer_size = 0);
+uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
+                      const std::function<void(OptionsRecord&)>& tune, const BuildChoices& choices);
 
 struct ApplyOptions {
   int8_t rollback = -1;
@@ -76,6 +83,7 @@ struct ApplyOptions {
   int8_t create_empty_folders = -1;
   int8_t create_zero_sized_files = -1;
   uint32_t package_start = 0;
+  fs::path key_folder;
   std::vector<uint32_t>* progress_codes = nullptr;
 };
 uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
