@@ -23,7 +23,7 @@ bw_default_pairs=(
 bw_fetch() {
   local spec=$1 dir tgz
   mkdir -p "$bw_bench_data"
-  dir="$bw_bench_data/$(echo "$spec" | tr '/@' '_-' | sed 's/^_//')"
+  dir="$bw_bench_data/$(echo "${spec#@}" | tr '/@' '_-')"
   if [ ! -d "$dir" ]; then
     tgz=$(cd "$bw_bench_data" && npm pack "$spec" --silent --cache "$bw_bench_data/.npm-cache" | tail -n 1)
     rm -rf "$dir.tmp"
