@@ -100,7 +100,9 @@ first_file=$(cd "$new" && find . -type f -name '*.js' | sort | head -n 1)
 
 echo "== Building the package: $source_text"
 t0=$(now)
-"$tool" build "$old" "$new" -o "$pkg" >"$work/build.log"
+# The package asks for rollback and legacy deletion: an in-place update then
+# ends exactly at NEW, files the new version dropped included.
+"$tool" build "$old" "$new" -o "$pkg" --rollback --delete-legacy >"$work/build.log"
 t1=$(now)
 
 echo "== Applying it to a copy of the old version"

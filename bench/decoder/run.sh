@@ -8,7 +8,10 @@
 #     file), applied with one decoder process per file as such updaters run.
 # Two settings: into a fresh folder (unchanged files copied from OLD) and in
 # place on a copy of OLD (the copy not timed; patched files written beside
-# their target and renamed over it, dropped files deleted). Each time is the
+# their target and renamed over it, dropped files deleted). The package asks
+# for rollback and legacy deletion, so an in-place update also ends exactly at
+# NEW; one more row shows it in place without rollback (files NEW dropped then
+# stay, as the decoder's default keeps them). Each time is the
 # median of BENCH_RUNS runs (default 3) with a warm page cache; peak memory is
 # the largest resident set of any run (GNU time).
 #
@@ -96,10 +99,17 @@ peer_scripts() {
   while IFS= read -r -d '' f; do
     [ -f "$new/$f" ] || printf 'rm -f "$t"/%q\n' "$f" >>"$dir/in_place.sh"
   done < <(cd "$old" && find . -type f -printf '%P\0' | sort -z)
+  while IFS= read -r -d '' d; do
+    [ -d "$new/$d" ] || printf 'rm -rf "$t"/%q\n' "$d" >>"$dir/in_place.sh"
+  done < <(cd "$old" && find . -mindepth 1 -type d -printf '%P\0' | sort -rz)
 }
 
 check_same() {
-  diff -r "$new" "$1" >/dev/null || { echo "$2 did not rebuild NEW exactly"; exit 1; }
+  diff -r "$new" "$1" >"$out/diff.txt" || { echo "$2 did not rebuild NEW exactly:"; head "$out/diff.txt"; exit 1; }
+}
+# Every NEW file and folder present and equal; leftovers of OLD allowed.
+check_contains() {
+  ! diff -r "$new" "$1" | grep -v "^Only in $1" | grep -q . || { echo "$2 did not rebuild NEW"; exit 1; }
 }
 
 if [ $# -gt 0 ]; then pairs=("$@"); else pairs=("${bw_default_pairs[@]}" generated); fi
@@ -130,7 +140,7 @@ for pair in "${pairs[@]}"; do
   t="$work/target"
   echo "== $title"
 
-  "$tool" build "$old" "$new" -o "$pkg" --log "$work/build.log" >/dev/null
+  "$tool" build "$old" "$new" -o "$pkg" --rollback --delete-legacy --log "$work/build.log" >/dev/null
   peer_scripts "$old" "$new" "$work/xdelta3" xdelta3
   peer_scripts "$old" "$new" "$work/zstd" zstd
 
@@ -139,6 +149,8 @@ for pair in "${pairs[@]}"; do
   check_same "$t" "brambleworth apply into a fresh folder"
   measure ours_in_place "rm -rf '$t' && cp -a '$old' '$t'" "'$tool' apply '$pkg' '$t'"
   check_same "$t" "brambleworth apply in place"
+  measure ours_no_rollback "rm -rf '$t' && cp -a '$old' '$t'" "'$tool' apply '$pkg' '$t' --no-rollback"
+  check_contains "$t" "brambleworth apply in place without rollback"
   for kind in xdelta3 zstd; do
     measure "${kind}_fresh" "rm -rf '$t' && mkdir '$t'" "bash '$work/$kind/fresh.sh' '$t'"
     check_same "$t" "$kind into a fresh folder"
@@ -164,7 +176,8 @@ for pair in "${pairs[@]}"; do
     row "brambleworth apply, fresh folder" ours_fresh ours_fresh "${size[ours]}"
     row "xdelta3 per file, fresh folder" xdelta3_fresh ours_fresh "${size[xdelta3]}"
     row "zstd --patch-from per file, fresh folder" zstd_fresh ours_fresh "${size[zstd]}"
-    row "brambleworth apply, in place" ours_in_place ours_in_place "${size[ours]}"
+    row "brambleworth apply, in place (rollback, legacy deletion)" ours_in_place ours_in_place "${size[ours]}"
+    row "brambleworth apply, in place, --no-rollback" ours_no_rollback ours_in_place "${size[ours]}"
     row "xdelta3 per file, in place" xdelta3_in_place ours_in_place "${size[xdelta3]}"
     row "zstd --patch-from per file, in place" zstd_in_place ours_in_place "${size[zstd]}"
     echo
