@@ -2,49 +2,41 @@
 // the literal stream and the other streams, each behind its u32 length.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "core/platform/file.h"
+#include "core/platform/memory_file.h"
+#include "core/pools/pool_constants.h"
 #include "encoder/delta_engine.h"
+#include "package/delta_record_format.h"
 
 namespace bw::encoder {
 
-static_assert(std::endian::native == std::endian::little,
-              "streams are written in host order, which must be the package's little-endian order");
+static_assert(kLiteralScrambleByte == package::kDeltaLiteralScramble, "one scramble byte for pools and records");
 
-// Total bytes EmitDeltaBody produces.
+// Total bytes WriteDeltaBody produces.
 inline uint64_t DeltaBodySize(const DeltaStreams& streams) {
-  return 4 + 4 + streams.literals.size() + streams.TrailingStreamsSize();
+  return 4 + 4 + streams.literals.ByteLength() + streams.TrailingStreamsSize();
 }
 
-// Hands the body to `sink(const void* data, size_t size)` piece by piece: u32
-// command count, u32 literal total, the literals, then command bits,
-// (second method) copy-source bits, copy offsets, high, low and extension
-// bytes, each as a u32 byte count and the bytes. Stops at the first piece
-// the sink refuses (returns false); returns whether all went out.
-template <typename Sink>
-bool EmitDeltaBody(const DeltaStreams& streams, Sink&& sink) {
-  auto word = [&](uint64_t v) {
-    const auto w = static_cast<uint32_t>(v);
-    return sink(&w, sizeof w);
-  };
-  auto stream = [&](const auto& elements) {
-    const size_t bytes = elements.size() * sizeof(elements[0]);
-    return word(bytes) && (bytes == 0 || sink(elements.data(), bytes));
-  };
-  return word(streams.command_count) && stream(streams.literals) && stream(streams.commands.words()) &&
-         (!streams.self_copies || stream(streams.sources.words())) && stream(streams.offsets) &&
-         stream(streams.high) && stream(streams.low) && stream(streams.extension);
+// Writes the u32 command count, then the literals, command bits, (second
+// method) copy-source bits, copy offsets, high, low and extension bytes, each
+// as a u32 byte count and the bytes. The pools are emptied as they go out.
+// Returns whether everything was written.
+inline bool WriteDeltaBody(DeltaStreams& streams, platform::File& out) {
+  const uint32_t count = streams.command_count;
+  bool ok = out.WriteAll(&count, sizeof count) && streams.literals.Store(out) && streams.commands.words().Store(out);
+  if (ok && streams.self_copies) ok = streams.sources.words().Store(out);
+  return ok && streams.offsets.Store(out) && streams.high.Store(out) && streams.low.Store(out) &&
+         streams.extension.Store(out);
 }
 
-inline void AppendDeltaBody(const DeltaStreams& streams, std::vector<uint8_t>& out) {
-  out.reserve(out.size() + DeltaBodySize(streams));
-  EmitDeltaBody(streams, [&](const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
-    return true;
-  });
+// The body as bytes (tests and tools).
+inline std::vector<uint8_t> DeltaBodyBytes(DeltaStreams& streams) {
+  platform::MemoryFile file;
+  WriteDeltaBody(streams, file);
+  return file.bytes();
 }
 
 }  // namespace bw::encoder

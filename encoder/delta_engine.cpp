@@ -6,15 +6,20 @@
 
 #include "encoder/block_index.h"
 #include "encoder/delta_constants.h"
-#include "package/delta_record_format.h"
+#include "core/pools/pool_constants.h"
 
 namespace bw::encoder {
 
 uint64_t DeltaStreams::TrailingStreamsSize() const {
-  uint64_t size = 4 + commands.words().size() * 8 + 4 + offsets.size() * 4 + 4 + high.size() + 4 +
-                  low.size() + 4 + extension.size();
-  if (self_copies) size += 4 + sources.words().size() * 8;
+  uint64_t size = 4 + commands.words().ByteLength() + 4 + offsets.ByteLength() + 4 + high.ByteLength() + 4 +
+                  low.ByteLength() + 4 + extension.ByteLength();
+  if (self_copies) size += 4 + sources.words().ByteLength();
   return size;
+}
+
+bool DeltaStreams::failed() const {
+  return literals.error() || commands.words().error() || sources.words().error() || offsets.error() ||
+         high.error() || low.error() || extension.error();
 }
 
 namespace {
@@ -28,29 +33,27 @@ class Emitter {
 
   void Literal(const uint8_t* bytes, uint32_t n) {
     out_.commands.Append(false);
-    out_.high.push_back(static_cast<uint8_t>(n >> 8));
-    out_.low.push_back(static_cast<uint8_t>(n & 0xFF));
-    const size_t at = out_.literals.size();
-    out_.literals.resize(at + n);
-    for (uint32_t i = 0; i < n; ++i) out_.literals[at + i] = bytes[i] ^ package::kDeltaLiteralScramble;
+    out_.high.Append(static_cast<uint8_t>(n >> 8));
+    out_.low.Append(static_cast<uint8_t>(n & 0xFF));
+    for (uint32_t i = 0; i < n; ++i) out_.literals.Append(bytes[i] ^ kLiteralScrambleByte);
     out_.literal_total += n;
     ++out_.command_count;
   }
 
   void Copy(uint64_t length, uint32_t offset, bool from_new) {
-    out_.offsets.push_back(offset);
+    out_.offsets.Append(offset);
     if (out_.self_copies) out_.sources.Append(from_new);
     out_.commands.Append(true);
     if (length < kLongCopyLength) {
-      out_.high.push_back(static_cast<uint8_t>(length >> 12));
-      out_.low.push_back(static_cast<uint8_t>((length >> 4) & 0xFF));
+      out_.high.Append(static_cast<uint8_t>(length >> 12));
+      out_.low.Append(static_cast<uint8_t>((length >> 4) & 0xFF));
     } else {
-      out_.high.push_back(0xFF);
-      out_.low.push_back(0xFF);
+      out_.high.Append(0xFF);
+      out_.low.Append(0xFF);
       const auto units = static_cast<uint32_t>(length >> 4);
-      for (int shift = 24; shift >= 0; shift -= 8) out_.extension.push_back(static_cast<uint8_t>(units >> shift));
+      for (int shift = 24; shift >= 0; shift -= 8) out_.extension.Append(static_cast<uint8_t>(units >> shift));
     }
-    out_.extension.push_back(static_cast<uint8_t>(length & 0xF));
+    out_.extension.Append(static_cast<uint8_t>(length & 0xF));
     ++out_.command_count;
   }
 
@@ -194,11 +197,12 @@ class Scanner {
 
 }  // namespace
 
-DeltaStreams ComputeDelta(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data, DeltaMethod method,
-                          DeltaStatistics* statistics) {
+std::unique_ptr<DeltaStreams> ComputeDelta(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data,
+                                           DeltaMethod method, DeltaStatistics* statistics) {
   DeltaStatistics local;
   DeltaStatistics& stats = statistics != nullptr ? *statistics : local;
-  DeltaStreams out;
+  auto streams = std::make_unique<DeltaStreams>();
+  DeltaStreams& out = *streams;
   out.self_copies = method == DeltaMethod::kSable;
   const OldBlockIndex old_index(old_data, kOldTableBits, OldBucketLimit(kEffortLevel));
   stats.old_blocks = old_index.size();
@@ -219,7 +223,7 @@ DeltaStreams ComputeDelta(std::span<const uint8_t> old_data, std::span<const uin
   }
   out.commands.Finish();
   out.sources.Finish();
-  return out;
+  return streams;
 }
 
 }  // namespace bw::encoder

@@ -10,9 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <memory>
 #include <vector>
 
+#include "core/pools/store_pool.h"
+
 namespace bw::encoder {
+
+// Paged stores for the record's streams: pages are added as a stream grows,
+// so a long stream is never copied to grow.
+using BytePool = encode_memory_buffering::_encoding_mem_alloc_and_store_pool_<uint8_t, 0xA0000, 1>;
+using OffsetPool = encode_memory_buffering::_encoding_mem_alloc_and_store_pool_<uint32_t, 0x10000, 1>;
+using WordPool = encode_memory_buffering::_encoding_mem_alloc_and_store_pool_<uint64_t, 0x8000, 1>;
 
 // Collects one bit per element, first element in the most significant bit of
 // each 64-bit word.
@@ -21,7 +30,7 @@ class BitStream {
   void Append(bool bit) {
     word_ = word_ << 1 | (bit ? 1u : 0u);
     if (++bits_ == 64) {
-      words_.push_back(word_);
+      words_.Append(word_);
       word_ = 0;
       bits_ = 0;
     }
@@ -29,34 +38,37 @@ class BitStream {
   // Appends the partial word, shifted to the top. Idempotent.
   void Finish() {
     if (bits_ != 0) {
-      words_.push_back(word_ << (64 - bits_));
+      words_.Append(word_ << (64 - bits_));
       word_ = 0;
       bits_ = 0;
     }
   }
-  const std::vector<uint64_t>& words() const { return words_; }
+  WordPool& words() { return words_; }
+  const WordPool& words() const { return words_; }
 
  private:
-  std::vector<uint64_t> words_;
+  WordPool words_;
   uint64_t word_ = 0;
   unsigned bits_ = 0;
 };
 
 // The command streams of one delta, in the order they are stored.
 struct DeltaStreams {
-  bool self_copies = false;        // second method: the copy-source stream is present
-  std::vector<uint8_t> literals;   // already scrambled
-  BitStream commands;              // 1 = copy, 0 = literal
-  BitStream sources;               // per copy: 1 = from the NEW output, 0 = from OLD
-  std::vector<uint32_t> offsets;   // per copy
-  std::vector<uint8_t> high;       // per command
-  std::vector<uint8_t> low;        // per command
-  std::vector<uint8_t> extension;  // per copy: optional 4-byte long length, then the remainder
+  bool self_copies = false;  // second method: the copy-source stream is present
+  BytePool literals;         // already scrambled
+  BitStream commands;        // 1 = copy, 0 = literal
+  BitStream sources;         // per copy: 1 = from the NEW output, 0 = from OLD
+  OffsetPool offsets;        // per copy
+  BytePool high;             // per command
+  BytePool low;              // per command
+  BytePool extension;        // per copy: optional 4-byte long length, then the remainder
   uint32_t command_count = 0;
   uint64_t literal_total = 0;
 
   // Byte length of everything written after the literals (the other streams with their length words).
   uint64_t TrailingStreamsSize() const;
+  // A pool that could not grow lost elements: the delta is unusable.
+  bool failed() const;
 };
 
 enum class DeltaMethod { kNormal, kSable };
@@ -71,7 +83,7 @@ struct DeltaStatistics {
 
 // Computes the commands that rebuild `new_data` from `old_data`. Both spans
 // must be shorter than 4 GiB (offsets are 32-bit).
-DeltaStreams ComputeDelta(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data,
-                          DeltaMethod method, DeltaStatistics* statistics = nullptr);
+std::unique_ptr<DeltaStreams> ComputeDelta(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data,
+                                           DeltaMethod method, DeltaStatistics* statistics = nullptr);
 
 }  // namespace bw::encoder

@@ -19,12 +19,12 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
 }
 
 testing::Replay Roundtrip(const std::vector<uint8_t>& old_data, const std::vector<uint8_t>& new_data, DeltaMethod method) {
-  const DeltaStreams streams = ComputeDelta(old_data, new_data, method);
-  std::vector<uint8_t> body;
-  AppendDeltaBody(streams, body);
+  const auto streams = ComputeDelta(old_data, new_data, method);
+  const uint32_t count = streams->command_count;
+  const std::vector<uint8_t> body = DeltaBodyBytes(*streams);
   testing::Replay replay = testing::ReplayDelta(old_data, body, method == DeltaMethod::kSable);
   EXPECT_EQ(replay.consumed, body.size());
-  EXPECT_EQ(replay.commands.size(), streams.command_count);
+  EXPECT_EQ(replay.commands.size(), count);
   EXPECT_TRUE(replay.output == new_data) << "record does not rebuild NEW";
   for (const auto& c : replay.commands) {
     if (!c.copy) {
@@ -94,9 +94,8 @@ TEST(DeltaEngine, ZeroFilledOldStillGivesLongCopies) {
   std::vector<uint8_t> new_data(2 * 1024 * 1024, 0);
   new_data[1000000] = 1;
   DeltaStatistics stats;
-  const DeltaStreams streams = ComputeDelta(old_data, new_data, DeltaMethod::kNormal, &stats);
+  EXPECT_LE(ComputeDelta(old_data, new_data, DeltaMethod::kNormal, &stats)->command_count, 5u);
   EXPECT_EQ(stats.old_blocks, 1u);  // the run of identical blocks is stored once
-  EXPECT_LE(streams.command_count, 5u);
   Roundtrip(old_data, new_data, DeltaMethod::kNormal);
 }
 
@@ -113,12 +112,10 @@ TEST(DeltaEngine, CopyLengthsSwitchToTheEscapeAtTheThreshold) {
   const auto base = RandomBytes(kLongCopyLength + 17 + 5, 9);
   for (uint64_t copy : {kLongCopyLength - 1, kLongCopyLength, kLongCopyLength + 5}) {
     const std::vector<uint8_t> data(base.begin(), base.begin() + static_cast<ptrdiff_t>(copy + 17));
-    const DeltaStreams streams = ComputeDelta(data, data, DeltaMethod::kNormal);
-    ASSERT_EQ(streams.command_count, 2u);
-    const bool escaped = copy >= kLongCopyLength;
-    EXPECT_EQ(streams.high[0], escaped ? 0xFF : static_cast<uint8_t>(copy >> 12)) << copy;
-    EXPECT_EQ(streams.extension.size(), escaped ? 5u : 1u) << copy;
-    Roundtrip(data, data, DeltaMethod::kNormal);
+    const auto replay = Roundtrip(data, data, DeltaMethod::kNormal);
+    ASSERT_EQ(replay.commands.size(), 2u);
+    EXPECT_EQ(replay.commands[0].length, copy);
+    EXPECT_EQ(replay.commands[0].long_form, copy >= kLongCopyLength) << copy;
   }
 }
 

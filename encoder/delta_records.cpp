@@ -22,7 +22,7 @@ namespace {
 struct PreparedDelta {
   uint32_t status = kOk;
   std::u16string error;
-  DeltaStreams streams;
+  std::unique_ptr<DeltaStreams> streams;
   DeltaStatistics statistics;
   uint32_t old_size = 0;
   uint32_t new_size = 0;
@@ -66,6 +66,10 @@ PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, De
   out.new_adler = Adler32(kAdlerSeed, new_map->data(), new_map->size());
   out.dictionary_ns = platform::PreciseTicksNs() - started;
   out.streams = ComputeDelta(old_map->bytes(), new_map->bytes(), method, &out.statistics);
+  if (out.streams->failed()) {
+    out.status = kAllocationFailed;
+    out.error = u"Out of memory while computing the delta of '" + new_entry.FullPath() + u"'.";
+  }
   out.total_ns = platform::PreciseTicksNs() - started;
   return out;
 }
@@ -144,7 +148,7 @@ uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, De
         }
 
         const uint64_t uleb_position = record_start + package::kQtb3UlebOffset;  // S
-        const uint64_t body_size = DeltaBodySize(d.streams);
+        const uint64_t body_size = DeltaBodySize(*d.streams);
         const uint64_t delta_length = 4 + package::kDeltaPairSize + body_size;
         const uint64_t record_end = uleb_position + delta_length;
         package::DeltaHeader header;
@@ -154,8 +158,8 @@ uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, De
         header.old_adler = d.old_adler;
         header.new_adler = d.new_adler;
         header.uleb_position = uleb_position;
-        header.literal_total = d.streams.literal_total;
-        header.command_count = d.streams.command_count;
+        header.literal_total = d.streams->literal_total;
+        header.command_count = d.streams->command_count;
         header.delta_length = static_cast<uint32_t>(delta_length);
 
         std::vector<uint8_t> head;
@@ -166,14 +170,13 @@ uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, De
         if (package::WriteHeaderPair(package::HeaderKind::kDelta, package::kCipherModeBuiltIn, header_bytes, nullptr,
                                      head) != 0)
           return fail(kDeltaHeaderWriteFailed, u"Could not encipher the delta header of '" + new_entry.FullPath() + u"'.");
-        const bool written = out.WriteAll(head.data(), head.size()) &&
-                             EmitDeltaBody(d.streams, [&](const void* data, size_t size) { return out.WriteAll(data, size); });
+        const bool written = out.WriteAll(head.data(), head.size()) && WriteDeltaBody(*d.streams, out);
         if (!written || out.Position() != record_end)
           return fail(kBlockShortWrite, u"Could not write the delta of '" + new_entry.FullPath() + u"' to the package.");
 
         Print(u"\n Updating iTovelBlocks [%d] at %lld | literalsCurrPos64 = %lld\n",
-              static_cast<int32_t>(d.streams.command_count), static_cast<int64_t>(uleb_position + 4 + package::kDeltaPairSize),
-              static_cast<int64_t>(d.streams.literal_total));
+              static_cast<int32_t>(d.streams->command_count), static_cast<int64_t>(uleb_position + 4 + package::kDeltaPairSize),
+              static_cast<int64_t>(d.streams->literal_total));
         Print(u"\n Updating Lanternhollow Header at position %u\n", static_cast<uint32_t>(uleb_position));
         Print(u"\n Delta created, %2lld.%03lldms", static_cast<int64_t>(d.total_ns / 1000000),
               static_cast<int64_t>(d.total_ns / 1000 % 1000));
