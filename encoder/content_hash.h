@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "brambleworth_encoder.h"
+
 namespace bw::encoder {
 
 struct StrongHash {
@@ -40,10 +42,19 @@ class ContentHashes {
   std::optional<StrongHash> Get(const std::u16string& path);
   // True when both files can be read and their strong hashes agree.
   bool SameContent(const std::u16string& a, const std::u16string& b);
+  // The hash when already known; never reads.
+  std::optional<StrongHash> Known(const std::u16string& path);
 
  private:
   std::mutex mutex_;
   std::unordered_map<std::u16string, StrongHash> hashes_;
 };
+
+// The strong hashes of the last scan in this process, kept so that a build
+// from the lists that scan produced (the builder analyses, then builds) need
+// not read every file a second time. A remembered hash is used only for an
+// entry whose size, last-write time and checksum are still those of the scan.
+void RememberScan(const FileList& old_files, const FileList& new_files, ContentHashes& hashes);
+void RecallScan(const FileList& files, ContentHashes& hashes);
 
 }  // namespace bw::encoder
