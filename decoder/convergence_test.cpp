@@ -62,9 +62,7 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
   }, 65536), 0u);
   fs::create_directories(temp);
   // Rollback folders of killed runs land here, not in the real temporary folder.
-  const char* saved = std::getenv("TMPDIR");
-  const std::string saved_value = saved ? saved : "";
-  setenv("TMPDIR", temp.c_str(), 1);
+  ScopedEnvironment temp_folder("TMPDIR", temp.string());
 
   Tree expected = Snapshot(new_dir);
   if (mode.legacy_kept) {
@@ -91,7 +89,6 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
     ExpectSameTree(expected, Snapshot(work, mode.skip));
     if (::testing::Test::HasFailure()) break;
   }
-  saved ? setenv("TMPDIR", saved_value.c_str(), 1) : unsetenv("TMPDIR");
 }
 
 ApplyOptions InPlace(int8_t backup, int8_t rollback, int8_t legacy) {

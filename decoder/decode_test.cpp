@@ -156,14 +156,10 @@ TEST_F(DecodeTest, RollbackWithFailingDeltaLeavesTargetUnchanged) {
   const Tree before = Snapshot(work_);
   const fs::path temp = scratch_ / "tmp";
   fs::create_directories(temp);
-  const char* saved = std::getenv("TMPDIR");
-  const std::string saved_value = saved ? saved : "";
-  setenv("TMPDIR", temp.c_str(), 1);
+  ScopedEnvironment temp_folder("TMPDIR", temp.string());
   ApplyOptions options;
   options.rollback = 1;
-  const uint32_t result = ApplyPackage(package_, work_, work_, options);
-  saved ? setenv("TMPDIR", saved_value.c_str(), 1) : unsetenv("TMPDIR");
-  EXPECT_NE(result, kOk);
+  EXPECT_NE(ApplyPackage(package_, work_, work_, options), kOk);
   ExpectSame(before, Snapshot(work_));
   EXPECT_TRUE(fs::is_empty(temp));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -190,6 +191,30 @@ void ExpectSameTree(const Tree& expected, const Tree& actual) {
   }
   for (const auto& [path, item] : actual) EXPECT_TRUE(expected.contains(path)) << "unexpected " << path;
 }
+
+namespace {
+void PutEnvironment(const std::string& name, const std::string* value) {
+#if defined(_WIN32)
+  _putenv_s(name.c_str(), value != nullptr ? value->c_str() : "");
+#else
+  if (value != nullptr) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+#endif
+}
+}  // namespace
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_value_ = true;
+    saved_ = old;
+  }
+  PutEnvironment(name_, &value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { PutEnvironment(name_, had_value_ ? &saved_ : nullptr); }
 
 std::vector<size_t> FindTag(const std::string& bytes, const char (&tag)[5]) {
   std::vector<size_t> found;

@@ -92,6 +92,21 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
 // Positions of every occurrence of a 4-byte tag in the package bytes.
 std::vector<size_t> FindTag(const std::string& bytes, const char (&tag)[5]);
 
+// Sets an environment variable for the object's lifetime (TMPDIR for the
+// rollback folders), then restores it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::string saved_;
+  bool had_value_ = false;
+};
+
 // Swallows narration so test output stays readable.
 class QuietNarration : public NarrationSink {
  public:
