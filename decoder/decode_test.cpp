@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
@@ -240,6 +242,26 @@ TEST_F(DecodeTest, SignedPackageIsCheckedBeforeAnythingIsTouched) {
   EXPECT_FALSE(fs::exists(scratch_ / "t1"));
   EXPECT_EQ(ApplyPackage(package_, old_, scratch_ / "t2"), kSignatureInvalid);
   EXPECT_FALSE(fs::exists(scratch_ / "t2"));
+}
+
+TEST_F(DecodeTest, MetadataIsSavedAndForbiddenOverridesAreIgnored) {
+  WriteFile(scratch_ / "notes.txt", "release notes\n");
+  ASSERT_EQ(BuildPackage(old_, new_, package_, [&](OptionsRecord& o) {
+    o.overrides_allowed = 0;
+    o.metadata_present = 1;
+    ToUnits(U16(scratch_ / "notes.txt"), o.metadata_file_name);
+  }, kSmallBlocks), 0u);
+  ApplyOptions options;
+  options.metadata_out = scratch_ / "saved/notes.txt";
+  options.create_empty_folders = 0;
+  options.create_zero_sized_files = 0;
+  std::vector<uint32_t> progress;
+  options.progress_codes = &progress;
+  const fs::path target = scratch_ / "target";
+  EXPECT_EQ(ApplyPackage(package_, old_, target, options), kOk);
+  EXPECT_EQ(ReadFile(scratch_ / "saved/notes.txt"), "release notes\n");
+  EXPECT_NE(std::find(progress.begin(), progress.end(), kProgressMetadataRead), progress.end());
+  ExpectSame(NewTree(), Snapshot(target));
 }
 
 }  // namespace

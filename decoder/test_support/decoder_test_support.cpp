@@ -164,6 +164,10 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
   request->always_verify_crc = options.always_verify_crc;
   request->package_start = options.package_start;
   if (!options.key_folder.empty()) ToUnits(U16(options.key_folder), request->key_folder);
+  if (!options.metadata_out.empty()) {
+    ToUnits(U16(options.metadata_out), request->metadata_output_path);
+    request->save_metadata = 1;
+  }
   if (options.progress_codes != nullptr) {
     request->progress_enabled = 1;
     request->user_data = reinterpret_cast<uint64_t>(options.progress_codes);

@@ -84,6 +84,7 @@ struct ApplyOptions {
   int8_t create_zero_sized_files = -1;
   uint32_t package_start = 0;
   fs::path key_folder;
+  fs::path metadata_out;  // saves the package's metadata there
   std::vector<uint32_t>* progress_codes = nullptr;
 };
 uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
