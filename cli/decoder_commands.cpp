@@ -109,6 +109,7 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
     case 4146: return "'" + a.package + "' is not an update package, or its start is damaged (check --offset)";
     case 4151: return "the package's block size is zero";
     case 4247: return "not enough free disk space for the update";
+    case 4250: return "a rebuilt file could not take the place of the old one (is it in use or read-only?)";
     case 4354: return "a delta record names a file outside the package's lists";
     case BW_DECODE_UNSAFE_PATH:
       return "the package names a path outside the target folder or otherwise unsafe; nothing was changed";

@@ -22,7 +22,11 @@ std::u16string SetAsidePath(const DecodeContext& context, size_t index) {
 
 void RecoverInterruptedRun(DecodeContext& context) {
   const size_t count = context.new_list.files.size();
+  std::unordered_set<std::u16string> listed;
+  for (size_t i = 0; i < count; ++i) listed.insert(context.NewRelative(i));
   for (size_t i = 0; i < count; ++i) {
+    // A file the new version itself names so is no leftover.
+    if (listed.contains(context.NewRelative(i) + kPartialSuffix)) continue;
     const std::u16string partial = context.NewPath(i) + kPartialSuffix;
     if (platform::Exists(partial)) disk::DeleteFile(partial);
   }
