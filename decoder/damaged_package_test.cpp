@@ -1,5 +1,6 @@
-// Packages that are damaged or hostile: each is refused with its own result
-// code, and a refused package changes nothing.
+// Packages made by hand from an encoder's: damaged or hostile ones, each
+// refused with its own result code (a refused package changes nothing), and
+// one with a block kind the encoder never writes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
+#include "package/path_lists.h"
 #include "package/pre_initial_header.h"
 
 namespace bw::decoder::testing {
@@ -165,6 +167,48 @@ TEST_F(DamagedPackageTest, DamageGivesItsResultCode) {
     const fs::path target = scratch_ / "targets" / c.name;
     EXPECT_EQ(ApplyBytes(bytes, target), c.result);
   }
+}
+
+TEST_F(DamagedPackageTest, CopyBlockGathersOldFilesIntoNewOnes) {
+  // The encoder stores "joined.bin" in a new-file block; the same bytes can
+  // come from the two OLD files it is made of.
+  fs::remove_all(old_);
+  fs::remove_all(new_);
+  const std::string a = RandomBytes(40000, 21);
+  const std::string b = RandomBytes(20000, 22);
+  WriteFile(old_ / "a.bin", a);
+  WriteFile(old_ / "b.bin", b);
+  WriteFile(new_ / "a.bin", a);
+  WriteFile(new_ / "b.bin", b);
+  WriteFile(new_ / "joined.bin", a + b);
+  const std::string bytes = Built();
+  const Layout layout = Parse(bytes);
+  ASSERT_EQ(layout.qtb1.size(), 1u);
+  package::DecodedFileList old_list, new_list;
+  ASSERT_EQ(package::DecodeFileList(layout.lists.old_files, old_list), 0u);
+  ASSERT_EQ(package::DecodeFileList(layout.lists.new_files, new_list), 0u);
+  auto index_of = [](const package::DecodedFileList& list, const std::u16string& name) {
+    for (uint32_t i = 0; i < list.files.size(); ++i)
+      if (list.files[i].name == name) return i;
+    return UINT32_MAX;
+  };
+  package::Qtb0Header copy;
+  copy.total_length = static_cast<uint32_t>(a.size() + b.size());
+  copy.new_indexes = {index_of(new_list, u"joined.bin")};
+  copy.old_indexes = {index_of(old_list, u"a.bin"), index_of(old_list, u"b.bin")};
+  std::vector<uint8_t> block;
+  ASSERT_EQ(package::WriteQtb0Block(copy, block), package::BlockStatus::kOk);
+  std::vector<uint8_t> trailer;
+  package::WriteTrailer(1, trailer);
+  const std::string crafted = bytes.substr(0, layout.blocks_start) + Text(block) + Text(trailer);
+
+  const fs::path target = scratch_ / "target";
+  EXPECT_EQ(ApplyBytes(crafted, target), kOk);
+  EXPECT_EQ(ReadFile(target / "joined.bin"), a + b);
+  // An OLD file of another size than listed fails the block.
+  WriteFile(old_ / "b.bin", b + "longer");
+  EXPECT_NE(ApplyBytes(crafted, scratch_ / "target2"), kOk);
+  EXPECT_FALSE(fs::exists(scratch_ / "target2/joined.bin"));
 }
 
 }  // namespace
