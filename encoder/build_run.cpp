@@ -18,7 +18,6 @@
 #include "encoder/delta_records.h"
 #include "encoder/encoder_result_codes.h"
 #include "encoder/folder_scan.h"
-#include "encoder/link_probe.h"
 #include "encoder/list_filters.h"
 #include "encoder/new_file_blocks.h"
 #include "encoder/ordered_parallel.h"
@@ -68,9 +67,9 @@ bool HasDrive(const std::u16string& root) {
 }
 
 bool IsExistingDirectory(const std::u16string& root) {
-  if (root.empty() || !platform::IsDirectory(root)) return false;
-  const std::u16string_view bare = WithoutTrailingSeparators(root);
-  return bare.empty() || !IsSymbolicLink(bare);
+  // The platform's check does not follow links, also for a root that ends in
+  // a separator: a linked folder is not one the publisher can name.
+  return !root.empty() && platform::IsDirectory(root);
 }
 
 void StoreRoot(const std::u16string& root, char16_t (&field)[BW_PATH_UNITS]) {

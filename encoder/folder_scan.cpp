@@ -8,7 +8,6 @@
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "encoder/encoder_result_codes.h"
-#include "encoder/link_probe.h"
 #include "encoder/ordered_parallel.h"
 
 namespace bw::encoder {
@@ -32,7 +31,7 @@ uint32_t ScanRoot(const std::u16string& root, bool is_new, ScanContext& context,
   while (walk.Next()) {
     const platform::DirEntry& entry = walk.entry();
     const platform::FileInfo& info = entry.info;
-    if (info.kind != platform::EntryKind::kDirectory && IsSymbolicLink(entry.path)) {
+    if (info.kind == platform::EntryKind::kSymlink) {
       // Not followed: a link could lead out of the tree or loop.
       context.warnings.push_back(u"Symbolic link '" + entry.path + u"' was skipped; the package does not carry it.");
       continue;

@@ -32,6 +32,10 @@ Status Errno(std::string_view operation, std::u16string_view path) {
 }
 
 bool StatNative(std::u16string_view path, struct stat* st, bool follow) {
+  // A trailing separator makes lstat resolve a link ("link/" names its
+  // target), and folder roots always end in one; drop it so a link to a
+  // folder is still seen as a link.
+  while (path.size() > 1 && (path.back() == u'\\' || path.back() == u'/')) path.remove_suffix(1);
   Result<NativePath> native = EncodeNativePath(path);
   return native && (follow ? ::stat(native->c_str(), st) : ::lstat(native->c_str(), st)) == 0;
 }

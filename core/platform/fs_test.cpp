@@ -163,6 +163,15 @@ TEST(FileSystem, FoldersCreatedAndRemoved) {
   EXPECT_TRUE(RemoveTree(dir / u"a").ok());  // gone already
 }
 
+TEST(FileSystem, LinkToAFolderIsNoFolderEvenAsARoot) {
+  TestFolder dir;
+  ASSERT_TRUE(CreateDirectories(dir / u"real").ok());
+  ASSERT_EQ(::symlink(ToNativePath(dir / u"real").c_str(), ToNativePath(dir / u"link").c_str()), 0);
+  EXPECT_TRUE(IsDirectory(dir / u"real\\"));
+  EXPECT_FALSE(IsDirectory(dir / u"link"));
+  EXPECT_FALSE(IsDirectory(dir / u"link\\"));  // a root's trailing separator must not resolve the link
+}
+
 TEST(FileSystem, MoveAndCopy) {
   TestFolder dir;
   const std::u16string a = dir / u"a.txt", b = dir / u"b.txt", c = dir / u"c.txt";
