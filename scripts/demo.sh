@@ -54,41 +54,13 @@ fetch() {
   tar -xzf "$work/$tgz" -C "$into" --strip-components=1
 }
 
-# A stand-in pair when the registry is unreachable: text and binary files,
-# files that change, move, vanish and appear, nested folders.
-generate() {
-  python3 - "$old" "$new" <<'PY'
-import os, random, sys
-old, new = sys.argv[1], sys.argv[2]
-rng = random.Random(20240611)
-def write(path, data, mode=0o644):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-    os.chmod(path, mode)
-words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9))) for _ in range(500)]
-for i in range(300):
-    rel = f"lib/mod{i % 17}/file{i}.js"
-    body = b" ".join(rng.choice(words) for _ in range(rng.randint(50, 4000)))
-    write(os.path.join(old, rel), body)
-    if i % 5 == 0:
-        body = body[: len(body) // 2] + b"\n// changed\n" + body[len(body) // 2 :]
-    if i % 11 != 3:
-        write(os.path.join(new, rel if i % 13 else rel.replace("lib/", "dist/")), body)
-for i in range(20):
-    write(os.path.join(new, f"lib/added/new{i}.bin"), rng.randbytes(rng.randint(1000, 200000)))
-write(os.path.join(old, "bin/tool"), b"#!/bin/sh\necho old\n", 0o755)
-write(os.path.join(new, "bin/tool"), b"#!/bin/sh\necho new\n", 0o755)
-PY
-}
-
 echo
 if fetch "$demo_package@$demo_old" "$old" && fetch "$demo_package@$demo_new" "$new"; then
   source_text="npm package $demo_package, version $demo_old to $demo_new"
 else
   echo "The npm registry is unreachable; using a generated pair of trees instead."
   rm -rf "$old" "$new"
-  generate
+  python3 bench/common/generate_pair.py "$old" "$new"
   source_text="a generated pair of trees"
 fi
 # Give the new version what release folders often carry, so the check covers
