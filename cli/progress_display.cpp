@@ -1,22 +1,19 @@
 #include "cli/progress_display.h"
 
-#include <fcntl.h>
+#include "brambleworth_decoder.h"
+#include "brambleworth_encoder.h"
+#include "core/narration/narration.h"
+
 
 #include <algorithm>
 #include <cinttypes>
 
 #if defined(_WIN32)
 #include <io.h>
-#define BW_DUP _dup
-#define BW_DUP2 _dup2
-#define BW_CLOSE _close
 #define BW_FILENO _fileno
 #define BW_ISATTY _isatty
 #else
 #include <unistd.h>
-#define BW_DUP dup
-#define BW_DUP2 dup2
-#define BW_CLOSE close
 #define BW_FILENO fileno
 #define BW_ISATTY isatty
 #endif
@@ -37,32 +34,37 @@ const char* NarrationLog::NullDevice() {
 #endif
 }
 
+namespace {
+
+void WriteToLog(const char* utf8, size_t size, void* context) {
+  std::fwrite(utf8, 1, size, static_cast<std::FILE*>(context));
+}
+
+// Each library carries its own copy of the narration routines, so each is told.
+void InstallEverywhere(NarrationWriter writer, void* context) {
+  Brambleworth_DLL_Encode_Set_Narration_Writer_(writer, context);
+  Brambleworth_DLL_Decode_Set_Narration_Writer_(writer, context);
+  InstallNarrationWriter(writer, context);
+}
+
+}  // namespace
+
 bool NarrationLog::Open(const std::string& native_path, std::string& error) {
   Close();
-  std::FILE* log = std::fopen(native_path.c_str(), "wb");
-  if (log == nullptr) {
+  log_ = std::fopen(native_path.c_str(), "wb");
+  if (log_ == nullptr) {
     error = "cannot create the log file '" + native_path + "'";
     return false;
   }
-  std::fflush(stdout);
-  saved_stdout_ = BW_DUP(BW_FILENO(stdout));
-  if (saved_stdout_ < 0 || BW_DUP2(BW_FILENO(log), BW_FILENO(stdout)) < 0) {
-    if (saved_stdout_ >= 0) BW_CLOSE(saved_stdout_);
-    saved_stdout_ = -1;
-    std::fclose(log);
-    error = "cannot send the narration to '" + native_path + "'";
-    return false;
-  }
-  std::fclose(log);  // standard output holds its own handle now
+  InstallEverywhere(WriteToLog, log_);
   return true;
 }
 
 void NarrationLog::Close() {
-  if (saved_stdout_ < 0) return;
-  std::fflush(stdout);
-  BW_DUP2(saved_stdout_, BW_FILENO(stdout));
-  BW_CLOSE(saved_stdout_);
-  saved_stdout_ = -1;
+  if (log_ == nullptr) return;
+  InstallEverywhere(nullptr, nullptr);
+  std::fclose(log_);
+  log_ = nullptr;
 }
 
 std::string HumanBytes(uint64_t bytes) {

@@ -15,9 +15,10 @@ namespace bw::cli {
 // makes sense.
 bool StandardErrorIsTerminal();
 
-// Sends everything written to standard output (by this program and by the
-// libraries it loaded) to a file until the object is destroyed, then puts
-// the screen back.
+// Sends the libraries' narration (and this program's own, which goes through
+// the same routines) to a file until the object is destroyed, then back to
+// standard output. Uses the libraries' narration-writer exports, so nothing
+// else written to standard output is affected.
 class NarrationLog {
  public:
   NarrationLog() = default;
@@ -30,13 +31,13 @@ class NarrationLog {
   bool Open(const std::string& native_path, std::string& error);
   // Stops logging early; the log file is complete afterwards.
   void Close();
-  bool active() const { return saved_stdout_ >= 0; }
+  bool active() const { return log_ != nullptr; }
 
   // The file name that discards what is written to it.
   static const char* NullDevice();
 
  private:
-  int saved_stdout_ = -1;
+  std::FILE* log_ = nullptr;
 };
 
 // A progress line on standard error: a bar for the phase's share done (when

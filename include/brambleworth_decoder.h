@@ -85,6 +85,10 @@ BW_DECODER_API uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* req
  * `versions`, leaving every other byte as it was. Returns 0. */
 BW_DECODER_API uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions);
 
+/* Sends this library's narration to `writer` instead of standard output (null
+ * restores standard output). Set it before a decode, not during one. Returns 0. */
+BW_DECODER_API uint32_t Brambleworth_DLL_Decode_Set_Narration_Writer_(NarrationWriter writer, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -96,6 +96,9 @@ BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_ComputeDelta2(BuildParameters*
 BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_ComputeDelta(BuildParameters* parameters);
 BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_AnalyzeDelta(BuildParameters* parameters);
 BW_EXPORT uint32_t Brambleworth_DLL_Encode_Get_Versions_(ComponentVersions* versions);
+/* Sends this library's narration to `writer` instead of standard output (null
+ * restores standard output). Set it before a call, not during one. Returns 0. */
+BW_EXPORT uint32_t Brambleworth_DLL_Encode_Set_Narration_Writer_(NarrationWriter writer, void* context);
 
 #ifdef __cplusplus
 }

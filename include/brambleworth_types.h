@@ -72,6 +72,12 @@ typedef struct ProgressMessage {
  * and becomes the entry point's result. */
 typedef int (*ProgressCallback)(const ProgressMessage* message, uint64_t user_data);
 
+/* Receives a library's narration (UTF-8, not NUL-terminated). Installed with
+ * a library's _Set_Narration_Writer_ export; until then, or after a null
+ * writer is installed, the library narrates on standard output. May be called
+ * from several threads, one call at a time. */
+typedef void (*NarrationWriter)(const char* utf8, size_t size, void* context);
+
 typedef struct ComponentVersionPair {
   uint32_t version_word;
   uint32_t build;

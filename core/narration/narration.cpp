@@ -18,6 +18,19 @@ class StdoutSink final : public NarrationSink {
   }
 };
 
+class CallbackSink final : public NarrationSink {
+ public:
+  void Set(void (*writer)(const char*, size_t, void*), void* context) {
+    writer_ = writer;
+    context_ = context;
+  }
+  void Write(std::string_view utf8) override { writer_(utf8.data(), utf8.size(), context_); }
+
+ private:
+  void (*writer_)(const char*, size_t, void*) = nullptr;
+  void* context_ = nullptr;
+};
+
 std::mutex g_sink_mutex;
 NarrationSink* g_sink = nullptr;  // null: standard output
 
@@ -38,6 +51,17 @@ NarrationSink* SetNarrationSink(NarrationSink* sink) {
   NarrationSink* previous = g_sink != nullptr ? g_sink : &StandardOutputSink();
   g_sink = sink == &StandardOutputSink() ? nullptr : sink;
   return previous;
+}
+
+void InstallNarrationWriter(void (*writer)(const char* utf8, size_t size, void* context), void* context) {
+  static CallbackSink callback_sink;
+  std::lock_guard<std::mutex> lock(g_sink_mutex);
+  if (writer == nullptr) {
+    g_sink = nullptr;
+    return;
+  }
+  callback_sink.Set(writer, context);
+  g_sink = &callback_sink;
 }
 
 size_t NarrateText(std::u16string_view text) {

@@ -45,6 +45,11 @@ class ScopedNarrationSink {
   NarrationSink* previous_;
 };
 
+// Installs a C callback as the sink (what a library's narration export
+// offers its host); a null writer restores standard output. The callback
+// sink is a single process-wide slot, like the sink itself.
+void InstallNarrationWriter(void (*writer)(const char* utf8, size_t size, void* context), void* context);
+
 // Sends already formatted text to the sink; returns its length in UTF-16 units.
 size_t NarrateText(std::u16string_view text);
 // Sends already formatted 8-bit text; returns its length in bytes.

@@ -45,6 +45,18 @@ TEST(Narration, PrintsThroughTheInstalledSinkAsUtf8) {
   EXPECT_EQ(sink.writes, 3);
 }
 
+TEST(Narration, CallbackWriterReceivesTextUntilRemoved) {
+  std::string received;
+  auto writer = [](const char* utf8, size_t size, void* context) {
+    static_cast<std::string*>(context)->append(utf8, size);
+  };
+  InstallNarrationWriter(writer, &received);
+  Print(u"\n Files : %zu", size_t{3});
+  InstallNarrationWriter(nullptr, nullptr);
+  Print(u"\n");  // standard output again
+  EXPECT_EQ(received, "\n Files : 3");
+}
+
 TEST(Narration, ConcurrentPrintsArriveWhole) {
   CapturingSink sink;
   ScopedNarrationSink scoped(sink);

@@ -1,6 +1,7 @@
 // The decoder library's two exports: plain C names over the C++ decode, with
 // nothing thrown across them.
 #include "brambleworth_decoder.h"
+#include "core/narration/narration.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/run_frame.h"
 
@@ -17,6 +18,11 @@ uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* request) {
 
 uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions) {
   if (versions != nullptr) bw::decoder::GetVersions(*versions);
+  return 0;
+}
+
+uint32_t Brambleworth_DLL_Decode_Set_Narration_Writer_(NarrationWriter writer, void* context) {
+  bw::InstallNarrationWriter(writer, context);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The five exports of the encoder library: plain C names over the library's
 // logic, which never lets an exception out.
 #include "brambleworth_encoder.h"
+#include "core/narration/narration.h"
 #include "encoder/build_run.h"
 
 namespace {
@@ -43,6 +44,11 @@ BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_AnalyzeDelta(BuildParameters* 
 
 BW_EXPORT uint32_t Brambleworth_DLL_Encode_Get_Versions_(ComponentVersions* versions) {
   return bw::encoder::GetVersions(versions);
+}
+
+BW_EXPORT uint32_t Brambleworth_DLL_Encode_Set_Narration_Writer_(NarrationWriter writer, void* context) {
+  bw::InstallNarrationWriter(writer, context);
+  return 0;
 }
 
 }  // extern "C"
