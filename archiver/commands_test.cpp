@@ -158,7 +158,7 @@ TEST_F(ArchiverRun, PathsLeavingTheExtractionFolderAreRefused) {
 
 TEST_F(ArchiverRun, DamagedArchivesEndWithTheirMessages) {
   std::string text;
-  for (int i = 0; i < 200000; ++i) text += static_cast<char>('a' + (i * i) % 23);
+  for (uint32_t i = 0; i < 200000; ++i) text += static_cast<char>('a' + (i * i) % 23);
   WriteFile("src/one.txt", text);
   WriteFile("src/two.txt", text.substr(1000));
   ASSERT_EQ(Run({"e", Path("good.hrwb"), Path("src")}), 0);
