@@ -15,6 +15,12 @@ if(BW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# In a fuzzing build every library is instrumented for coverage, so a fuzzer
+# is guided by the parser it drives and not only by its own harness.
+if(BW_BUILD_FUZZERS)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # bw_warnings(target): the project's warning set on one target.
 function(bw_warnings target)
   target_compile_options(${target} PRIVATE

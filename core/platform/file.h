@@ -58,6 +58,7 @@ enum class OpenMode : uint8_t {
   kReadWrite,     // existing file, read and write, content kept
   kCreate,        // created or truncated, read and write
   kCreateNew,     // created, read and write; fails when the file exists
+  kCreateNewPrivate,  // as kCreateNew, readable by the owner only (secrets such as private keys)
   kOpenOrCreate,  // opened or created, read and write, content kept
   kAppend,        // opened or created for writing, every write at the end
 };

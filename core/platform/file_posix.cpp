@@ -113,18 +113,19 @@ Result<std::unique_ptr<File>> OpenFile(std::u16string_view path, OpenMode mode) 
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::kCreateNew:
+    case OpenMode::kCreateNewPrivate: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     case OpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
   // A read-only file is refused for writing as on Windows, even to root.
   struct stat existing {};
-  if (mode != OpenMode::kRead && mode != OpenMode::kCreateNew && ::stat(native->c_str(), &existing) == 0 &&
+  if (mode != OpenMode::kRead && mode != OpenMode::kCreateNew && mode != OpenMode::kCreateNewPrivate && ::stat(native->c_str(), &existing) == 0 &&
       S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0)
     return Status::FromErrno(EACCES, "open", path);
   int fd;
   do {
-    fd = ::open(native->c_str(), flags, 0666);
+    fd = ::open(native->c_str(), flags, mode == OpenMode::kCreateNewPrivate ? 0600 : 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Status::FromErrno(errno, "open", path);
   // A folder opens for reading on POSIX but never on Windows: refuse it here too.

@@ -74,7 +74,8 @@ SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
   if (pem.empty()) return Fail(kSignCryptoFailed, "cannot generate a P-384 key pair");
   // The private key is written only to a file that did not exist, so an
   // existing key (and the packages signed with it) is never lost by mistake.
-  auto file = platform::OpenFile(private_key_pem_path, platform::OpenMode::kCreateNew);
+  // Owner-only from the first byte: the key is stored unencrypted.
+  auto file = platform::OpenFile(private_key_pem_path, platform::OpenMode::kCreateNewPrivate);
   if (!file) {
     return Fail(kSignCannotWriteKey, "cannot create the private key " + Quoted(private_key_pem_path) +
                                          ": " + file.status().message());

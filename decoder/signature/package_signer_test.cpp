@@ -204,6 +204,9 @@ TEST_F(Signer, RefusesWhatItCannotSignAndLeavesTheFileAlone) {
 }
 
 TEST_F(Signer, KeyGenerationNeverOverwritesAPrivateKey) {
+  // The private key is unencrypted, so nobody but its owner may read it.
+  EXPECT_EQ(fs::status(dir_ / "private.pem").permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
   const std::vector<uint8_t> before = ReadAll(dir_ / "private.pem");
   EXPECT_EQ(GenerateKeyPair(Path("private.pem"), Path("other.bin")).code, kSignCannotWriteKey);
   EXPECT_EQ(ReadAll(dir_ / "private.pem"), before);
