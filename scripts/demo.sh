@@ -47,8 +47,8 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 # Unpacks NAME@VERSION into a folder (the tarball's "package/" prefix removed).
 fetch() {
-  local spec=$1 into=$2 tgz
-  tgz=$(cd "$work" && npm pack "$spec" --silent --cache "$work/npm-cache" 2>/dev/null | tail -n 1) || return 1
+  local wanted=$1 into=$2 tgz
+  tgz=$(cd "$work" && npm pack "$wanted" --silent --cache "$work/npm-cache" 2>/dev/null | tail -n 1) || return 1
   [ -n "$tgz" ] && [ -f "$work/$tgz" ] || return 1
   mkdir -p "$into"
   tar -xzf "$work/$tgz" -C "$into" --strip-components=1

@@ -34,11 +34,11 @@ if [ -z "${HARROWBOX:-}" ]; then
   HARROWBOX=$repo/build/release/archiver/Harrowbox64
 fi
 
-fetch_npm() {  # package spec, folder name
-  local spec=$1 name=$2
+fetch_npm() {  # package@version, folder name
+  local wanted=$1 name=$2
   [ -d "$data/$name" ] && return
   local tgz
-  tgz=$(cd "$data" && npm pack --silent "$spec" | tail -n 1)
+  tgz=$(cd "$data" && npm pack --silent "$wanted" | tail -n 1)
   mkdir -p "$data/$name"
   tar xzf "$data/$tgz" -C "$data/$name"
 }

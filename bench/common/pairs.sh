@@ -21,11 +21,11 @@ bw_default_pairs=(
 )
 
 bw_fetch() {
-  local spec=$1 dir tgz
+  local wanted=$1 dir tgz
   mkdir -p "$bw_bench_data"
-  dir="$bw_bench_data/$(echo "${spec#@}" | tr '/@' '_-')"
+  dir="$bw_bench_data/$(echo "${wanted#@}" | tr '/@' '_-')"
   if [ ! -d "$dir" ]; then
-    tgz=$(cd "$bw_bench_data" && npm pack "$spec" --silent --cache "$bw_bench_data/.npm-cache" | tail -n 1)
+    tgz=$(cd "$bw_bench_data" && npm pack "$wanted" --silent --cache "$bw_bench_data/.npm-cache" | tail -n 1)
     rm -rf "$dir.tmp"
     mkdir -p "$dir.tmp"
     tar -xzf "$bw_bench_data/$tgz" -C "$dir.tmp" --strip-components=1
