@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brambleworth_decoder.h"
+#include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
 #include "core/platform/fs.h"
@@ -16,39 +17,6 @@
 
 namespace bw::cli {
 namespace {
-
-// The system form of a path typed on the command line: absolute, with "."
-// and ".." resolved, so that OLD_DIR and NEW_DIR naming one folder in two
-// spellings are seen as one (an update in place).
-std::u16string SystemPath(const std::string& native) {
-  std::u16string path = WithBackslashes(platform::FromNativePath(native));
-  const bool absolute = (!path.empty() && path[0] == kPathSeparator) ||
-                        (path.size() >= 3 && path[1] == u':' && path[2] == kPathSeparator);
-  if (!absolute) {
-    auto cwd = platform::CurrentDirectory();
-    if (cwd.ok()) path = JoinPath(*cwd, path);
-  }
-  std::u16string prefix;
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == u':') {
-    prefix = path.substr(0, 2);
-    start = 2;
-  }
-  std::vector<std::u16string> parts;
-  for (size_t i = start; i <= path.size();) {
-    const size_t end = std::min(path.find(kPathSeparator, i), path.size());
-    std::u16string part = path.substr(i, end - i);
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(std::move(part));
-    }
-    i = end + 1;
-  }
-  std::u16string out = prefix;
-  for (const auto& part : parts) out += kPathSeparator + part;
-  return out.empty() || out == prefix ? prefix + u"\\" : out;
-}
 
 struct ApplyArguments {
   std::string package;

@@ -1,23 +1,18 @@
 // The apply command end to end, through the real program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "cli/cli_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bw::cli::testing::Outcome;
+using bw::cli::testing::ReadAll;
+using bw::cli::testing::RunTool;
 
 class ApplyCommand : public ::testing::Test {
  protected:
@@ -42,23 +37,7 @@ class ApplyCommand : public ::testing::Test {
     std::ofstream(dir_ / relative, std::ios::binary) << text;
   }
 
-  struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
-  Outcome Run(const std::string& arguments) {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.string() + "' && '" + BW_CLI_PATH + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    Outcome o;
-    const int raw = std::system(command.c_str());
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = ReadAll(out);
-    o.err = ReadAll(err);
-    return o;
-  }
+  Outcome Run(const std::string& arguments) { return RunTool(dir_, arguments); }
 
   bool SameAsNew(const fs::path& folder) {
     for (const auto& e : fs::recursive_directory_iterator(dir_ / "new")) {

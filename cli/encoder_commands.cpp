@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brambleworth_encoder.h"
+#include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
 #include "core/platform/file.h"
@@ -32,41 +33,6 @@ namespace {
 constexpr uint32_t kBuilderBufferSize = 0x100000;
 
 // ---- Paths -------------------------------------------------------------------
-
-bool IsAbsoluteSystemPath(std::u16string_view p) {
-  return (!p.empty() && p[0] == kPathSeparator) || (p.size() >= 3 && p[1] == u':' && p[2] == kPathSeparator);
-}
-
-// The system form of a path typed on the command line: absolute, with "." and
-// ".." resolved, so the library's same-folder and nesting checks see through
-// them.
-std::u16string SystemPath(const std::string& native) {
-  std::u16string path = WithBackslashes(platform::FromNativePath(native));
-  if (!IsAbsoluteSystemPath(path)) {
-    auto cwd = platform::CurrentDirectory();
-    if (cwd.ok()) path = JoinPath(*cwd, path);
-  }
-  std::u16string prefix;
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == u':') {
-    prefix = path.substr(0, 2);
-    start = 2;
-  }
-  std::vector<std::u16string> parts;
-  for (size_t i = start; i <= path.size();) {
-    const size_t end = std::min(path.find(kPathSeparator, i), path.size());
-    std::u16string part = path.substr(i, end - i);
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(std::move(part));
-    }
-    i = end + 1;
-  }
-  std::u16string out = prefix;
-  for (const auto& part : parts) out += kPathSeparator + part;
-  return out.empty() || out == prefix ? prefix + u"\\" : out;
-}
 
 std::string Native(std::u16string_view path) { return platform::ToNativePath(path); }
 

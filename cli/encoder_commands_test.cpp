@@ -1,29 +1,18 @@
 // The build and analyze commands end to end, through the real program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "cli/cli_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bw::cli::testing::Outcome;
+using bw::cli::testing::ReadAll;
+using bw::cli::testing::RunTool;
 
 class EncoderCommands : public ::testing::Test {
  protected:
@@ -47,18 +36,7 @@ class EncoderCommands : public ::testing::Test {
     std::ofstream(dir_ / relative, std::ios::binary) << text;
   }
 
-  Outcome Run(const std::string& arguments) {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.string() + "' && '" + BW_CLI_PATH + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    Outcome o;
-    const int raw = std::system(command.c_str());
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = Slurp(out);
-    o.err = Slurp(err);
-    return o;
-  }
+  Outcome Run(const std::string& arguments) { return RunTool(dir_, arguments); }
 
   fs::path dir_;
 };
@@ -67,7 +45,7 @@ TEST_F(EncoderCommands, BuildWritesAPackageAndAnalyzeNamesEveryAction) {
   const Outcome built = Run("build old new -o update.bwp --threads 1");
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_TRUE(fs::exists(dir_ / "update.bwp"));
-  EXPECT_NE(Slurp(dir_ / "update.bwp.log").find("Build Started!"), std::string::npos);  // narration went to the log
+  EXPECT_NE(ReadAll(dir_ / "update.bwp.log").find("Build Started!"), std::string::npos);  // narration went to the log
   EXPECT_NE(built.out.find("NEW 1, UPD 1, SAME 1"), std::string::npos) << built.out;
 
   const Outcome analyzed = Run("analyze old new --json");

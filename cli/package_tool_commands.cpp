@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
@@ -52,7 +53,6 @@ constexpr char kSignatureCoverage[] =
     "and block. It never covers the preamble, the options block or the metadata, nor the "
     "header that holds the signature itself.\n";
 
-std::u16string SystemPath(const std::string& native) { return platform::FromNativePath(native); }
 
 int Fail(uint32_t code, const std::string& sentence) {
   std::fprintf(stderr, "brambleworth: error %" PRIu32 ": %s\n", code, sentence.c_str());

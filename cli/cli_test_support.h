@@ -1,0 +1,42 @@
+// Running the real brambleworth program from a test, in a folder of its own.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace bw::cli::testing {
+
+inline std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `brambleworth ARGUMENTS` with `dir` as the working folder; standard
+// output and standard error are kept apart.
+inline Outcome RunTool(const std::filesystem::path& dir, const std::string& arguments) {
+  const std::filesystem::path out = dir / "stdout.txt";
+  const std::filesystem::path err = dir / "stderr.txt";
+  const std::string command = "cd '" + dir.string() + "' && '" + BW_CLI_PATH + "' " + arguments + " >'" +
+                              out.string() + "' 2>'" + err.string() + "'";
+  Outcome o;
+  const int raw = std::system(command.c_str());
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = ReadAll(out);
+  o.err = ReadAll(err);
+  return o;
+}
+
+}  // namespace bw::cli::testing
