@@ -42,3 +42,16 @@ bw_generated_pair() {
   fi
   echo "$base-old $base-new"
 }
+
+# Sets old, new and title for one pair argument: "generated" or NAME@OLD:NEW.
+bw_resolve_pair() {
+  if [ "$1" = generated ]; then
+    read -r old new < <(bw_generated_pair)
+    title="generated pair"
+  else
+    local name=${1%@*} versions=${1##*@}
+    old=$(bw_fetch "$name@${versions%%:*}")
+    new=$(bw_fetch "$name@${versions##*:}")
+    title="$name ${versions%%:*} -> ${versions##*:}"
+  fi
+}

@@ -77,16 +77,7 @@ if [ $# -gt 0 ]; then pairs=("$@"); else pairs=("${bw_default_pairs[@]}" generat
 } >"$results"
 
 for pair in "${pairs[@]}"; do
-  if [ "$pair" = generated ]; then
-    read -r old new < <(bw_generated_pair)
-    title="generated pair"
-  else
-    name=${pair%@*}
-    versions=${pair##*@}
-    old=$(bw_fetch "$name@${versions%%:*}")
-    new=$(bw_fetch "$name@${versions##*:}")
-    title="$name ${versions%%:*} -> ${versions##*:}"
-  fi
+  bw_resolve_pair "$pair"
   work="$out/work"
   rm -rf "$work"
   mkdir -p "$work"
