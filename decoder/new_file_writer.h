@@ -34,6 +34,9 @@ class NewFileWriter {
 
  private:
   struct Current {
+    // Spelled out: clang does not see a nested struct with member
+    // initialisers as default-constructible inside its enclosing class.
+    Current() {}
     size_t index = 0;
     uint64_t size = 0;
     uint64_t done = 0;
