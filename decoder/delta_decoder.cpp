@@ -10,6 +10,7 @@
 #include "core/platform/file.h"
 #include "core/platform/mapped_file.h"
 #include "core/platform/process.h"
+#include "core/pools/read_pool.h"
 #include "decoder/decoder_constants.h"
 #include "package/delta_record_format.h"
 #include "package/format_constants.h"
@@ -22,92 +23,38 @@
 namespace bw::decoder {
 namespace {
 
-// One stream of a delta record, read a page at a time from its place in the
-// package so that all streams can be consumed side by side. A stream that ends
-// yields all-one elements, which makes a damaged record fail its final
-// checksum instead of being accepted.
-template <typename T>
-class StreamReader {
+// The record's streams are read through the package source by the shared
+// read pools. The record's end stands in for the file size, so a stream that
+// claims to run past its own record fails at once instead of reading the
+// blocks that follow it.
+class RecordStreamSource {
  public:
-  // Reads the length word at the package's position and moves past the
-  // stream. False when the stream reaches beyond `limit`.
-  bool Open(package::ByteSource& in, uint64_t limit, size_t page_elements, bool descramble) {
-    in_ = &in;
-    descramble_ = descramble;
-    uint32_t length = 0;
-    if (!in.ReadExact(&length, sizeof(length))) return false;
-    length = package::LoadU32(reinterpret_cast<const uint8_t*>(&length));
-    start_ = in.Position();
-    if (start_ > limit || length > limit - start_) return false;
-    remaining_ = length / sizeof(T);
-    next_ = start_;
-    page_.resize(std::min<uint64_t>(page_elements, std::max<uint64_t>(remaining_, 1)));
-    return in.Seek(start_ + length);
-  }
-
-  // The next element, or nullopt once the stream is used up or unreadable.
-  std::optional<T> Next() {
-    if (index_ == count_ && !Fill()) return std::nullopt;
-    return page_[index_++];
-  }
-  T NextOrOnes() { return Next().value_or(static_cast<T>(~T{0})); }
-
-  bool ended() const { return ended_; }
-
- private:
-  bool Fill() {
-    if (remaining_ == 0) {
-      ended_ = true;
-      return false;
-    }
-    const uint64_t resume = in_->Position();
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(page_.size(), remaining_));
-    const bool ok = in_->Seek(next_) && in_->ReadExact(page_.data(), take * sizeof(T));
-    in_->Seek(resume);
-    if (!ok) {
-      remaining_ = 0;
-      ended_ = true;
-      return false;
-    }
-    for (size_t i = 0; i < take; ++i) {
-      if constexpr (sizeof(T) == 1) {
-        if (descramble_) page_[i] = static_cast<T>(page_[i] ^ package::kDeltaLiteralScramble);
-      } else {
-        // Stored little-endian.
-        page_[i] = LoadLittleEndian(reinterpret_cast<const uint8_t*>(&page_[i]));
-      }
-    }
-    next_ += take * sizeof(T);
-    remaining_ -= take;
-    count_ = take;
-    index_ = 0;
+  RecordStreamSource(package::ByteSource& in, uint64_t record_end) : in_(in), end_(record_end) {}
+  size_t Read(void* data, size_t size) { return in_.Read(data, size); }
+  bool ReadExactly(void* data, size_t size) { return in_.ReadExact(data, size); }
+  bool Seek(uint64_t position) { return in_.Seek(position); }
+  uint64_t Position() const { return in_.Position(); }
+  bool Size(uint64_t* size) const {
+    *size = end_;
     return true;
   }
 
-  static T LoadLittleEndian(const uint8_t* p) {
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
-    return value;
-  }
-
-  package::ByteSource* in_ = nullptr;
-  bool descramble_ = false;
-  uint64_t start_ = 0;
-  uint64_t next_ = 0;
-  uint64_t remaining_ = 0;  // elements not yet paged in
-  std::vector<T> page_;
-  size_t count_ = 0;
-  size_t index_ = 0;
-  bool ended_ = false;
+ private:
+  package::ByteSource& in_;
+  uint64_t end_;
 };
+
+template <typename T, size_t N, int M = 1>
+using StreamPool = decode_memory_buffering::decoding_mem_alloc_and_read_pool_w_file_handle<T, N, M, RecordStreamSource>;
+using WordPool = StreamPool<uint64_t, 0x8000>;
 
 // Bits taken most significant first from a stream of u64 words.
 class BitReader {
  public:
-  explicit BitReader(StreamReader<uint64_t>& words) : words_(words) {}
+  explicit BitReader(WordPool* words) : words_(words) {}
   bool Next() {
     if (left_ == 0) {
-      word_ = words_.NextOrOnes();
+      word_ = words_ != nullptr ? words_->Next() : ~uint64_t{0};
       left_ = 64;
     }
     --left_;
@@ -115,7 +62,7 @@ class BitReader {
   }
 
  private:
-  StreamReader<uint64_t>& words_;
+  WordPool* words_;
   uint64_t word_ = 0;
   int left_ = 0;
 };
@@ -305,27 +252,24 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
     if (!old.Map(job.old_path)) return fail(kDeltaMapFailed);
   }
 
-  StreamReader<uint8_t> literals;
-  StreamReader<uint64_t> command_words;
-  StreamReader<uint64_t> source_words;
-  StreamReader<uint32_t> offsets;
-  StreamReader<uint8_t> high_bytes;
-  StreamReader<uint8_t> low_bytes;
-  StreamReader<uint8_t> extension;
-  const uint64_t limit = job.record_end;
-  try {
-    if (!literals.Open(in, limit, 0x100000, true) || !command_words.Open(in, limit, 0x8000, false) ||
-        (sable && !source_words.Open(in, limit, 0x8000, false)) ||
-        !offsets.Open(in, limit, 0x10000, false) || !high_bytes.Open(in, limit, 0xA0000, false) ||
-        !low_bytes.Open(in, limit, 0xA0000, false) || !extension.Open(in, limit, 0xA0000, false))
-      return fail(kDeltaStreamFailed);
-  } catch (const std::bad_alloc&) {
+  // Each pool reads its length word and leaves the source at the next one;
+  // allocation failures and streams past the record end set a pool's error.
+  RecordStreamSource streams(in, job.record_end);
+  StreamPool<uint8_t, 0x100000, 2> literals(streams);
+  WordPool command_words(streams);
+  std::optional<WordPool> source_words;
+  if (sable) source_words.emplace(streams);
+  StreamPool<uint32_t, 0x10000> offsets(streams);
+  StreamPool<uint8_t, 0xA0000> high_bytes(streams);
+  StreamPool<uint8_t, 0xA0000> low_bytes(streams);
+  StreamPool<uint8_t, 0xA0000> extension(streams);
+  if (literals.error() || command_words.error() || (source_words && source_words->error()) || offsets.error() ||
+      high_bytes.error() || low_bytes.error() || extension.error())
     return fail(kDeltaStreamFailed);
-  }
 
   auto commands_lock = TakeCommandsLock();
-  BitReader command_bits(command_words);
-  BitReader source_bits(source_words);
+  BitReader command_bits(&command_words);
+  BitReader source_bits(source_words ? &*source_words : nullptr);
   Output output(out, job.new_size_limit);
   // Room for the longest literal (65535 bytes) and one copy piece.
   std::vector<uint8_t> piece(65536);
@@ -333,28 +277,23 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
 
   for (uint32_t n = 0; n < command_count && result == kOk; ++n) {
     const bool copy = command_bits.Next();
-    const uint8_t high = high_bytes.NextOrOnes();
-    const uint8_t low = low_bytes.NextOrOnes();
+    const uint8_t high = high_bytes.Next();
+    const uint8_t low = low_bytes.Next();
     if (!copy) {
       size_t length = static_cast<size_t>(high) << 8 | low;
-      size_t got = 0;
-      while (got < length) {
-        const auto byte = literals.Next();
-        if (!byte) break;
-        piece[got++] = *byte;
-      }
+      const size_t got = literals.Take(piece.data(), length);
       if (!output.Append(piece.data(), got)) result = kDeltaNewAdlerMismatch;
       if (got < length) break;  // the literal stream ended early
       continue;
     }
     uint32_t long_value = 0;
     if ((static_cast<uint32_t>(high) << 8 | low) == package::kLongCopyEscape) {
-      for (int i = 0; i < 4; ++i) long_value = long_value << 8 | extension.NextOrOnes();
+      for (int i = 0; i < 4; ++i) long_value = long_value << 8 | extension.Next();
     }
-    const uint8_t remainder = extension.NextOrOnes();
+    const uint8_t remainder = extension.Next();
     const uint64_t length = package::DecodeCopyLength(high, low, long_value, remainder);
     const bool from_new = sable && source_bits.Next();
-    const uint64_t offset = offsets.NextOrOnes();
+    const uint64_t offset = offsets.Next();
     if (length > job.new_size_limit - output.total()) {
       result = kDeltaNewAdlerMismatch;
       break;

@@ -30,7 +30,11 @@ namespace decode_memory_buffering {
 //
 // Instances: (uint8_t, 0x100000, 2) for literals, (uint8_t, 0xA0000, 1),
 // (uint32_t, 0x10000, 1) and (uint64_t, 0x8000, 1).
-template <typename T, size_t N, int M = 1>
+//
+// FileT is platform::File or anything with the same Read, ReadExactly, Seek,
+// Position and Size members; a reader that knows where a record ends can
+// report that end as the size, so no stream runs past its own record.
+template <typename T, size_t N, int M = 1, typename FileT = platform::File>
 class decoding_mem_alloc_and_read_pool_w_file_handle {
   static_assert(std::is_trivially_copyable_v<T> && std::is_unsigned_v<T>);
   static_assert(std::endian::native == std::endian::little, "elements are stored little-endian");
@@ -44,7 +48,7 @@ class decoding_mem_alloc_and_read_pool_w_file_handle {
   // Reads the stream's length at the file's position and its first page, and
   // leaves the file positioned at the end of the stream, where the next
   // stream's length is. `file` must outlive the pool.
-  explicit decoding_mem_alloc_and_read_pool_w_file_handle(platform::File& file) : file_(file) {
+  explicit decoding_mem_alloc_and_read_pool_w_file_handle(FileT& file) : file_(file) {
     if (!file_.ReadExactly(&length_, sizeof length_)) {
       error_ = true;
       ended_ = true;
@@ -127,7 +131,7 @@ class decoding_mem_alloc_and_read_pool_w_file_handle {
     return true;
   }
 
-  platform::File& file_;
+  FileT& file_;
   uint32_t length_ = 0;
   uint64_t consumed_ = 0;       // bytes of the stream read so far
   uint64_t next_position_ = 0;  // file position of the next unread byte of the stream
