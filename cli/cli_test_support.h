@@ -39,4 +39,20 @@ inline Outcome RunTool(const std::filesystem::path& dir, const std::string& argu
   return o;
 }
 
+// Small OLD and NEW trees under `dir`: an unchanged file, a changed one in a
+// sub-folder, a new file, a zero-size file and an empty folder.
+inline void MakeSampleTrees(const std::filesystem::path& dir) {
+  const auto write = [&](const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((dir / relative).parent_path());
+    std::ofstream(dir / relative, std::ios::binary) << text;
+  };
+  write("old/kept.txt", "unchanged content\n");
+  write("new/kept.txt", "unchanged content\n");
+  write("old/sub/changed.txt", std::string(5000, 'a') + "old tail");
+  write("new/sub/changed.txt", std::string(5000, 'a') + "new tail, longer");
+  write("new/added.txt", "a file only NEW has");
+  write("new/zero.txt", "");
+  std::filesystem::create_directories(dir / "new" / "empty");
+}
+
 }  // namespace bw::cli::testing

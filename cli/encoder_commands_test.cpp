@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bw::cli::testing::MakeSampleTrees;
 using bw::cli::testing::Outcome;
 using bw::cli::testing::ReadAll;
 using bw::cli::testing::RunTool;
@@ -20,21 +21,10 @@ class EncoderCommands : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("bw_cli_encoder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_ / "old" / "sub");
-    fs::create_directories(dir_ / "new" / "sub");
-    fs::create_directories(dir_ / "new" / "empty");
-    Write("old/kept.txt", "unchanged content\n");
-    Write("new/kept.txt", "unchanged content\n");
-    Write("old/sub/changed.txt", std::string(5000, 'a') + "old tail");
-    Write("new/sub/changed.txt", std::string(5000, 'a') + "new tail, longer");
-    Write("new/added.txt", "a file only NEW has");
-    Write("new/zero.txt", "");
+    MakeSampleTrees(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void Write(const std::string& relative, const std::string& text) {
-    std::ofstream(dir_ / relative, std::ios::binary) << text;
-  }
 
   Outcome Run(const std::string& arguments) { return RunTool(dir_, arguments); }
 

@@ -55,3 +55,19 @@ bw_resolve_pair() {
     title="$name ${versions%%:*} -> ${versions##*:}"
   fi
 }
+
+# Sets `tool` to the brambleworth program (built now unless BW_TOOL names one)
+# and stops when a peer tool the comparisons need is missing.
+bw_bench_tool() {
+  if [ -z "${BW_TOOL:-}" ]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc)" --target brambleworth
+    tool="$(pwd)/build/release/cli/brambleworth"
+  else
+    tool=$BW_TOOL
+  fi
+  local t
+  for t in xdelta3 zstd npm python3 /usr/bin/time; do
+    command -v "$t" >/dev/null || { echo "missing: $t (scripts/deps.sh --bench installs it)"; exit 1; }
+  done
+}

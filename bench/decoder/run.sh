@@ -23,16 +23,7 @@ root=$(pwd)
 source bench/common/pairs.sh
 
 runs=${BENCH_RUNS:-3}
-if [ -z "${BW_TOOL:-}" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j "$(nproc)" --target brambleworth
-  tool="$root/build/release/cli/brambleworth"
-else
-  tool=$BW_TOOL
-fi
-for t in xdelta3 zstd npm python3 /usr/bin/time; do
-  command -v "$t" >/dev/null || { echo "missing: $t (scripts/deps.sh --bench installs it)"; exit 1; }
-done
+bw_bench_tool
 
 out="$root/bench/out/decoder"
 mkdir -p "$out"
