@@ -179,6 +179,7 @@ class BuildRun {
     MoveZeroLengthFiles(new_files_, zero_files_, zero_on_);
     reporter_.Send(kProgressFilteringDone);
     if (uint32_t r = CheckCapacity(); r != kOk) return r;
+    if (uint32_t r = CheckNames(); r != kOk) return r;
     if (uint32_t r = Classify(); r != kOk) return r;
     if (uint32_t r = WriteLists(); r != kOk) return r;
 
@@ -279,6 +280,27 @@ class BuildRun {
         return Fail(kTooManyItems, Format(u"There are %zu %s under '%s'; a package can index at most 65535.",
                                           list.count, list.what, list.root));
     }
+    return kOk;
+  }
+
+  // The decoder refuses a whole package that names a path a target system
+  // cannot create (a ':' or control character, a Windows device name, a
+  // trailing dot...), so such a name is refused here, naming it, rather than
+  // shipped in a package no customer can apply.
+  uint32_t CheckNames() {
+    const auto refuse = [&](const char16_t* what, const std::u16string& path) {
+      return Fail(kUnnameablePath, std::u16string(u"The ") + what + u" '" + path +
+                                       u"' has a name that an updated system may not be able to create; "
+                                       u"rename it or leave it out.");
+    };
+    for (const FileEntry& f : old_files_)
+      if (!IsSafeRelativePath(RelativePath(f.FullPath(), old_root_))) return refuse(u"OLD file", f.FullPath());
+    for (const FileEntry& f : new_files_)
+      if (!IsSafeRelativePath(RelativePath(f.FullPath(), new_root_))) return refuse(u"NEW file", f.FullPath());
+    for (const ZeroSizeFileEntry& f : zero_files_)
+      if (!IsSafeRelativePath(RelativePath(f.FullPath(), new_root_))) return refuse(u"NEW file", f.FullPath());
+    for (const FolderEntry& f : folders_)
+      if (!IsSafeRelativePath(f.relative_path)) return refuse(u"NEW folder", new_root_ + f.relative_path);
     return kOk;
   }
 

@@ -451,6 +451,20 @@ TEST_F(BuildTest, ANewFileThatChangesWhilePackingEndsTheBuild) {
   EXPECT_EQ(ComputeDelta2(&p, c), static_cast<uint32_t>(BW_ENCODER_FILE_CHANGED));
 }
 
+TEST_F(BuildTest, NamesADecoderWouldRefuseEndTheBuild) {
+  // Legal on this file system, but not on every target: the decoder refuses
+  // any package naming them, so the build must not produce one.
+  for (const char* name : {"time:12.txt", "sub/NUL.txt", "tab\tname"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(base_);
+    Put(old_ / "x", {1});
+    Put(new_ / "ok.txt", {2});
+    Put(new_ / name, {3});
+    BuildParameters p = Parameters(base_ / "out.pkg");
+    EXPECT_EQ(Build(p), static_cast<uint32_t>(BW_ENCODER_UNNAMEABLE_PATH));
+  }
+}
+
 TEST(EncoderLibrary, ExportsOnlyTheFiveEntryPoints) {
   auto library = platform::SharedLibrary::Load(Utf8ToUtf16(BW_ENCODER_LIBRARY_PATH));
   ASSERT_TRUE(library.ok()) << library.status().message();

@@ -46,6 +46,7 @@ inline constexpr uint32_t kBlockShortWrite = 1;
 // Refusals: what the package cannot hold, and inputs that changed under us.
 inline constexpr uint32_t kFileTooLarge = BW_ENCODER_FILE_TOO_LARGE;
 inline constexpr uint32_t kTooManyItems = BW_ENCODER_TOO_MANY_ITEMS;
+inline constexpr uint32_t kUnnameablePath = BW_ENCODER_UNNAMEABLE_PATH;
 inline constexpr uint32_t kFileChanged = BW_ENCODER_FILE_CHANGED;
 
 // Delta of one file.

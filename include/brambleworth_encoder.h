@@ -71,6 +71,8 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
 #define BW_ENCODER_TOO_MANY_ITEMS 4186  /* more files, folders or entries than 16-bit indexes hold */
 #define BW_ENCODER_FILE_CHANGED 4187    /* a NEW or OLD file could not be read while packing, or changed
                                            size since the scan */
+#define BW_ENCODER_UNNAMEABLE_PATH 4188 /* a file or folder name an updated system may not be able to create
+                                           (the decoder refuses packages that carry one) */
 
 /* Progress codes the library adds to those of the builder's protocol; a
  * callback that does not know them ignores them. Their answers are ignored. */
