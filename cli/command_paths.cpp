@@ -1,6 +1,8 @@
 #include "cli/command_paths.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +45,18 @@ std::u16string SystemPath(const std::string& native) {
   std::u16string out = prefix;
   for (const auto& part : parts) out += kPathSeparator + part;
   return out.empty() || out == prefix ? prefix + u"\\" : out;
+}
+
+std::string ForDisplay(std::string sentence) {
+#if !defined(_WIN32)
+  std::replace(sentence.begin(), sentence.end(), '\\', '/');
+#endif
+  return sentence;
+}
+
+int ReportError(uint32_t code, const std::string& sentence) {
+  std::fprintf(stderr, "brambleworth: error %" PRIu32 ": %s\n", code, ForDisplay(sentence).c_str());
+  return 1;
 }
 
 }  // namespace bw::cli

@@ -149,8 +149,7 @@ int RunApply(const ApplyArguments& a) {
   progress.display.Finish();
   log.Close();
   if (result != 0) {
-    std::fprintf(stderr, "brambleworth: error %" PRIu32 ": %s\n", result, Explain(result, a).c_str());
-    return 1;
+    return ReportError(result, Explain(result, a));
   }
   std::printf("Updated '%s' with '%s'.\n", a.new_folder.empty() ? a.old_folder.c_str() : a.new_folder.c_str(),
               a.package.c_str());

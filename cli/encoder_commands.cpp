@@ -47,10 +47,7 @@ bool ParseVersion(const std::string& text, uint16_t (&out)[4]) {
   return true;
 }
 
-int Fail(uint32_t code, const std::string& sentence) {
-  std::fprintf(stderr, "brambleworth: error %" PRIu32 ": %s\n", code, sentence.c_str());
-  return 1;
-}
+int Fail(uint32_t code, const std::string& sentence) { return ReportError(code, sentence); }
 
 int Usage(const std::string& sentence) {
   std::fprintf(stderr, "brambleworth: %s\n", sentence.c_str());
@@ -214,7 +211,7 @@ std::string Explain(uint32_t code, const PreparedParameters& pp, const std::stri
 }
 
 void PrintWarnings(const ProgressState& state) {
-  for (const std::string& w : state.warnings) std::fprintf(stderr, "brambleworth: warning: %s\n", w.c_str());
+  for (const std::string& w : state.warnings) std::fprintf(stderr, "brambleworth: warning: %s\n", ForDisplay(w).c_str());
 }
 
 // Narration goes to the screen (--verbose), to the named log, or (no log

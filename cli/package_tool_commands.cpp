@@ -13,7 +13,9 @@
 #include "cli/commands.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
+#include "core/platform/fs.h"
 #include "core/platform/native_path.h"
+#include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/package_signature.h"
 #include "decoder/signature/package_signer.h"
@@ -54,10 +56,7 @@ constexpr char kSignatureCoverage[] =
     "header that holds the signature itself.\n";
 
 
-int Fail(uint32_t code, const std::string& sentence) {
-  std::fprintf(stderr, "brambleworth: error %" PRIu32 ": %s\n", code, sentence.c_str());
-  return 1;
-}
+int Fail(uint32_t code, const std::string& sentence) { return ReportError(code, sentence); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -533,6 +532,12 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
 }
 
 int RunKeygen(const std::string& private_key, const std::string& public_key_file) {
+  // The key folder usually does not exist yet the first time.
+  for (const std::string* path : {&private_key, &public_key_file}) {
+    const std::u16string folder(ParentPath(SystemPath(*path)));
+    if (!folder.empty() && !platform::CreateDirectories(folder).ok())
+      return Fail(signing::kSignCannotWriteKey, "cannot create the folder '" + Utf16ToUtf8(folder) + "'");
+  }
   const signing::SignResult result = signing::GenerateKeyPair(SystemPath(private_key), SystemPath(public_key_file));
   if (result.code != signing::kSignOk) return Fail(result.code, result.message);
   std::printf(

@@ -60,11 +60,10 @@ class PackageTools : public ::testing::Test {
     WriteText(dir_ / "new/changed.txt", body.substr(0, 9000) + "inserted\n" + body.substr(9000));
     WriteText(dir_ / "new/sub/added.bin", std::string(5000, 'a'));
     fs::create_directories(dir_ / "new/empty");
-    ASSERT_EQ(Tool("keygen " + P("key.pem") + " " + P("keys/Brambleworth_public_key.bin")).status, 1)
-        << "keygen into a missing folder must fail";
-    fs::create_directories(dir_ / "keys");
+    // The key folder is created on the way; an existing private key is never replaced.
     const ToolRun keygen = Tool("keygen " + P("key.pem") + " " + P("keys/Brambleworth_public_key.bin"));
     ASSERT_EQ(keygen.status, 0) << keygen.out;
+    ASSERT_EQ(Tool("keygen " + P("key.pem") + " " + P("keys/other.bin")).status, 1);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
