@@ -129,7 +129,8 @@ class BuildRun {
 
   uint32_t Parse(const CallerContainers& out) {
     if (uint32_t r = Scan(); r != kOk) return Hand(out, r);
-    RememberScan(old_files_, new_files_, hashes_);
+    AttachHashes(old_files_, hashes_);
+    AttachHashes(new_files_, hashes_);
     MoveZeroLengthFiles(new_files_, zero_files_, zero_on_);
     if (uint32_t r = Classify(); r != kOk) return Hand(out, r);
     std::vector<uint8_t> coded;
@@ -158,8 +159,8 @@ class BuildRun {
       old_crcs_ = *prepared->old_crcs;
       totals_.old_bytes = SumSizes(old_files_);
       totals_.new_bytes = SumSizes(new_files_);
-      RecallScan(old_files_, hashes_);
-      RecallScan(new_files_, hashes_);
+      AdoptHashes(old_files_, hashes_);
+      AdoptHashes(new_files_, hashes_);
     } else if (uint32_t r = Scan(); r != kOk) {
       return r;
     }

@@ -333,6 +333,9 @@ TEST_F(BuildTest, ParseThenBuildFromPreparedListsHonoursMarks) {
   EXPECT_EQ(n.size(), 8u);
   EXPECT_EQ(z.size(), 2u);
   EXPECT_EQ(f.size(), 3u);
+  // The scan's strong hashes travel in the lists, so the build reads no file twice.
+  for (const auto* list : {&n, &o})
+    for (const auto& entry : *list) EXPECT_TRUE(entry.content_hash_known) << Utf16ToUtf8(entry.name);
   for (auto& entry : n)
     if (entry.name == u"fresh.bin") entry.remove_mark = 0x101;  // only the low byte counts
   p.exclude_marked_items = 1;

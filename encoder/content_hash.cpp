@@ -62,48 +62,18 @@ std::optional<StrongHash> ContentHashes::Known(const std::u16string& path) {
   return std::nullopt;
 }
 
-namespace {
-
-struct Remembered {
-  uint64_t size = 0;
-  uint32_t time_low = 0;
-  uint32_t time_high = 0;
-  uint32_t crc = 0;
-  StrongHash hash;
-
-  bool Matches(const FileEntry& e) const {
-    return size == e.size && time_low == e.write_time_low && time_high == e.write_time_high && crc == e.crc;
+void AttachHashes(FileList& files, ContentHashes& hashes) {
+  for (FileEntry& e : files) {
+    const auto hash = hashes.Known(e.FullPath());
+    e.content_hash_known = hash.has_value();
+    e.content_hash_low = hash ? hash->low : 0;
+    e.content_hash_high = hash ? hash->high : 0;
   }
-};
-
-std::mutex g_memory_mutex;
-std::unordered_map<std::u16string, Remembered>& Memory() {
-  static std::unordered_map<std::u16string, Remembered> memory;
-  return memory;
 }
 
-}  // namespace
-
-void RememberScan(const FileList& old_files, const FileList& new_files, ContentHashes& hashes) {
-  std::unordered_map<std::u16string, Remembered> fresh;
-  for (const FileList* list : {&old_files, &new_files}) {
-    for (const FileEntry& e : *list) {
-      std::u16string path = e.FullPath();
-      if (auto hash = hashes.Known(path))
-        fresh[std::move(path)] = Remembered{e.size, e.write_time_low, e.write_time_high, e.crc, *hash};
-    }
-  }
-  std::lock_guard lock(g_memory_mutex);
-  Memory() = std::move(fresh);
-}
-
-void RecallScan(const FileList& files, ContentHashes& hashes) {
-  std::lock_guard lock(g_memory_mutex);
-  const auto& memory = Memory();
-  for (const FileEntry& e : files) {
-    std::u16string path = e.FullPath();
-    if (auto it = memory.find(path); it != memory.end() && it->second.Matches(e)) hashes.Put(path, it->second.hash);
-  }
+void AdoptHashes(const FileList& files, ContentHashes& hashes) {
+  for (const FileEntry& e : files)
+    if (e.content_hash_known) hashes.Put(e.FullPath(), StrongHash{e.content_hash_low, e.content_hash_high});
 }
 
 bool ContentHashes::SameContent(const std::u16string& a, const std::u16string& b) {

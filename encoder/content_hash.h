@@ -50,11 +50,11 @@ class ContentHashes {
   std::unordered_map<std::u16string, StrongHash> hashes_;
 };
 
-// The strong hashes of the last scan in this process, kept so that a build
-// from the lists that scan produced (the builder analyses, then builds) need
-// not read every file a second time. A remembered hash is used only for an
-// entry whose size, last-write time and checksum are still those of the scan.
-void RememberScan(const FileList& old_files, const FileList& new_files, ContentHashes& hashes);
-void RecallScan(const FileList& files, ContentHashes& hashes);
+// The strong hashes of a scan travel in its lists: AttachHashes writes the
+// known ones into the entries (the caller keeps them between analysis and
+// build), AdoptHashes takes them back, so a build from analysed lists reads no
+// file a second time.
+void AttachHashes(FileList& files, ContentHashes& hashes);
+void AdoptHashes(const FileList& files, ContentHashes& hashes);
 
 }  // namespace bw::encoder

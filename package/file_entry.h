@@ -36,6 +36,12 @@ struct FileEntry {
   uint32_t attributes = 0;
   uint32_t write_time_low = 0;  // FILETIME ticks, low half
   uint32_t write_time_high = 0;
+  // The encoder's XXH3-128 of the content, when its scan computed one. It
+  // travels in the caller's lists so that a build from analysed lists need
+  // not read every file again; packages never store it.
+  bool content_hash_known = false;
+  uint64_t content_hash_low = 0;
+  uint64_t content_hash_high = 0;
 
   // directory + "\" + name, or just name when directory is empty.
   std::u16string FullPath() const;
