@@ -1,6 +1,7 @@
 // Running the real brambleworth program from a test, in a folder of its own.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -37,6 +38,15 @@ inline Outcome RunTool(const std::filesystem::path& dir, const std::string& argu
   o.out = ReadAll(out);
   o.err = ReadAll(err);
   return o;
+}
+
+// A fresh folder for the running test, named after it.
+inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  std::filesystem::remove_all(dir);
+  return dir;
 }
 
 // Small OLD and NEW trees under `dir`: an unchanged file, a changed one in a

@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bw::cli::testing::FreshTestFolder;
 using bw::cli::testing::MakeSampleTrees;
 using bw::cli::testing::Outcome;
 using bw::cli::testing::ReadAll;
@@ -18,9 +19,7 @@ using bw::cli::testing::RunTool;
 class ApplyCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("bw_cli_apply_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = FreshTestFolder("bw_cli_apply_");
     MakeSampleTrees(dir_);
     ASSERT_EQ(Run("build old new -o update.bwp --threads 1").status, 0);
     fs::copy(dir_ / "old", dir_ / "work", fs::copy_options::recursive);

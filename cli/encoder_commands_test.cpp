@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bw::cli::testing::FreshTestFolder;
 using bw::cli::testing::MakeSampleTrees;
 using bw::cli::testing::Outcome;
 using bw::cli::testing::ReadAll;
@@ -18,9 +19,7 @@ using bw::cli::testing::RunTool;
 class EncoderCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("bw_cli_encoder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = FreshTestFolder("bw_cli_encoder_");
     MakeSampleTrees(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -42,6 +42,20 @@ std::u16string Wide(const fs::path& p) { return WithBackslashes(Utf8ToUtf16(p.st
 // The system's form of a folder: backslashes, one trailing backslash.
 std::u16string Root(const fs::path& p) { return AsFolderRoot(Wide(p)); }
 
+// The seven containers a caller owns across Parse_Folders and ComputeDelta2.
+struct CallerLists {
+  FileList new_files, old_files;
+  FolderList folders;
+  ZeroSizeFileList zero_size;
+  ExclusionSet exclusions;
+  OldPathIndex old_paths;
+  OldCrcIndex old_crcs;
+
+  CallerContainers containers() {
+    return {&new_files, &old_files, &folders, &zero_size, &exclusions, &old_paths, &old_crcs};
+  }
+};
+
 class BuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,13 +115,8 @@ class BuildTest : public ::testing::Test {
   }
 
   uint32_t Build(BuildParameters& p) {
-    FileList n, o;
-    FolderList f;
-    ZeroSizeFileList z;
-    ExclusionSet e;
-    OldPathIndex op;
-    OldCrcIndex oc;
-    return ComputeDelta2(&p, {&n, &o, &f, &z, &e, &op, &oc});
+    CallerLists lists;
+    return ComputeDelta2(&p, lists.containers());
   }
 
   testing::ReadPackage Read(const fs::path& package) {
@@ -322,19 +331,15 @@ TEST_F(BuildTest, ParseThenBuildFromPreparedListsHonoursMarks) {
   MakeTree();
   const fs::path package = base_ / "out.pkg";
   BuildParameters p = Parameters(package);
-  FileList n, o;
-  FolderList f;
-  ZeroSizeFileList z;
-  ExclusionSet e;
-  OldPathIndex op;
-  OldCrcIndex oc;
-  const CallerContainers c{&n, &o, &f, &z, &e, &op, &oc};
+  CallerLists lists;
+  FileList& n = lists.new_files;
+  const CallerContainers c = lists.containers();
   ASSERT_EQ(ParseFolders(&p, c), 0u);
   EXPECT_EQ(n.size(), 8u);
-  EXPECT_EQ(z.size(), 2u);
-  EXPECT_EQ(f.size(), 3u);
+  EXPECT_EQ(lists.zero_size.size(), 2u);
+  EXPECT_EQ(lists.folders.size(), 3u);
   // The scan's strong hashes travel in the lists, so the build reads no file twice.
-  for (const auto* list : {&n, &o})
+  for (const auto* list : {&n, &lists.old_files})
     for (const auto& entry : *list) EXPECT_TRUE(entry.content_hash_known) << Utf16ToUtf8(entry.name);
   for (auto& entry : n)
     if (entry.name == u"fresh.bin") entry.remove_mark = 0x101;  // only the low byte counts
@@ -442,13 +447,8 @@ TEST_F(BuildTest, ANewFileThatChangesWhilePackingEndsTheBuild) {
   Put(old_ / "x", {1});
   Put(new_ / "grows.bin", Random(1000, 50));
   BuildParameters p = Parameters(base_ / "out.pkg");
-  FileList n, o;
-  FolderList f;
-  ZeroSizeFileList z;
-  ExclusionSet e;
-  OldPathIndex op;
-  OldCrcIndex oc;
-  const CallerContainers c{&n, &o, &f, &z, &e, &op, &oc};
+  CallerLists lists;
+  const CallerContainers c = lists.containers();
   ASSERT_EQ(ParseFolders(&p, c), 0u);
   Put(new_ / "grows.bin", Random(1001, 50));
   EXPECT_EQ(ComputeDelta2(&p, c), static_cast<uint32_t>(BW_ENCODER_FILE_CHANGED));
