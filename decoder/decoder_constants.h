@@ -39,6 +39,11 @@ inline constexpr uint32_t kBlockBufferTooLarge = 4371;
 inline constexpr uint32_t kBlockTooLarge = 4372;
 inline constexpr uint32_t kUpdateErrors = 4373;
 inline constexpr uint32_t kRollbackSwapFailed = 4374;
+inline constexpr uint32_t kWrongFolder = 4375;
+inline constexpr uint32_t kResultUnverified = 4376;
+inline constexpr uint32_t kUnsignedRefused = 4377;
+inline constexpr uint32_t kLinkInPath = 4378;
+inline constexpr uint32_t kTargetBusy = 4379;
 
 // The largest block buffer size B accepted. Encoders write 640 KiB or 1 MiB;
 // anything above this is a damaged or hostile package, and each QTB1 block is

@@ -11,10 +11,20 @@ extern "C" {
 /* Override values: -1 takes the package's option, anything else is the option. */
 #define BW_OVERRIDE_FROM_PACKAGE ((int8_t)-1)
 
+/* Bits of DecodeRequest.flags. The byte was unused padding, so a caller that
+ * zeroes the record gets the safe defaults. */
+/* Refuse a package that carries no signature (the caller named a key folder
+ * and expects signed updates only). */
+#define BW_DECODE_FLAG_REQUIRE_SIGNATURE 0x01u
+/* Let the package's paths pass through folder links inside the target. */
+#define BW_DECODE_FLAG_FOLLOW_LINKS 0x02u
+/* Refuse at once, instead of waiting, when another update holds the target. */
+#define BW_DECODE_FLAG_NO_WAIT 0x04u
+
 /* What the caller asks one decode to do. The library only reads it. */
 typedef struct DecodeRequest {
   uint8_t print_metadata;
-  uint8_t reserved_1;
+  uint8_t flags;                       /* BW_DECODE_FLAG_* below; 0 for the defaults */
   char16_t package_path[BW_PATH_UNITS];
   char16_t old_folder[BW_PATH_UNITS];
   char16_t new_folder[BW_PATH_UNITS];  /* equal to old_folder: update in place */
@@ -35,6 +45,7 @@ typedef struct DecodeRequest {
   ProgressCallback callback;           /* its return value is ignored */
 } DecodeRequest;
 
+BW_STATIC_ASSERT(offsetof(DecodeRequest, flags) == 1, "flags");
 BW_STATIC_ASSERT(offsetof(DecodeRequest, package_path) == 2, "package path");
 BW_STATIC_ASSERT(offsetof(DecodeRequest, save_metadata) == 3202, "save metadata");
 BW_STATIC_ASSERT(offsetof(DecodeRequest, package_start) == 3212, "package start");
@@ -68,6 +79,26 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
 /* Rollback: the new version was built but could not be swapped into the
  * target folder; the target keeps the previous version. */
 #define BW_DECODE_ROLLBACK_SWAP_FAILED 4374u
+/* The target folder does not hold the version this package updates: an OLD
+ * file that a delta or a copy starts from, or an unchanged file, is missing or
+ * differs (a file that already holds its NEW content passes). Refused before
+ * anything is created or changed; the message names the first such file. */
+#define BW_DECODE_WRONG_FOLDER 4375u
+/* The decode ran, but the check at its end found NEW files missing or wrong,
+ * or listed empty folders or zero-size files missing; the message names them.
+ * Running the update again (or restoring the files) is needed. */
+#define BW_DECODE_RESULT_UNVERIFIED 4376u
+/* BW_DECODE_FLAG_REQUIRE_SIGNATURE was set and the package is not signed, or
+ * its signature does not bind the package's options and header. Refused
+ * before any folder is touched. */
+#define BW_DECODE_UNSIGNED_REFUSED 4377u
+/* A path the package writes, copies or deletes passes through a folder link
+ * inside the target (and BW_DECODE_FLAG_FOLLOW_LINKS was not set). Refused
+ * before anything is written; the message names the link. */
+#define BW_DECODE_LINK_IN_PATH 4378u
+/* Another update holds the target folder and BW_DECODE_FLAG_NO_WAIT was set,
+ * or the folder could not be locked. Nothing was changed. */
+#define BW_DECODE_TARGET_BUSY 4379u
 
 #if defined(BW_BUILDING_DECODER)
 #define BW_DECODER_API BW_EXPORT
