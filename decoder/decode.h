@@ -14,6 +14,7 @@ struct DecodeArguments {
   std::u16string key_folder;  // empty: the current directory
   Overrides overrides;
   uint64_t package_start = 0;
+  uint8_t flags = 0;  // BW_DECODE_FLAG_* of the request
 };
 
 // Decodes the package into the context's folders and returns the result code.

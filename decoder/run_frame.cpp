@@ -143,6 +143,7 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
   arguments.package_path = package_path;
   arguments.key_folder = key_folder;
   arguments.package_start = request.package_start;
+  arguments.flags = request.flags;
   arguments.overrides.create_empty_folders = request.create_empty_folders;
   arguments.overrides.create_zero_sized_files = request.create_zero_sized_files;
   arguments.overrides.event_log = request.event_log;
