@@ -79,8 +79,14 @@ Status RenameReplace(std::u16string_view from, std::u16string_view to);
 // to disk. With `fail_if_exists` an existing target is refused with
 // kAlreadyExists; otherwise it is overwritten unless it is read-only.
 Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists);
-// Makes the folder's own entries (creations, renames) durable.
+// Makes the folder's own entries (creations, renames) durable: the folder
+// itself is synced, not what its files hold.
 Status SyncDirectory(std::u16string_view path);
+// Makes everything written so far to the file system holding `path` (a file
+// or a folder) durable in one call: cheaper than syncing many files one by
+// one before their renames. kUnsupported where the system has no such call;
+// the caller then syncs each file.
+Status SyncFileSystem(std::u16string_view path);
 
 // The entries of one folder, sorted by the UTF-16 code units of their names,
 // without "." and "..".

@@ -257,6 +257,18 @@ Status SyncDirectory(std::u16string_view path) {
   return Status::Ok();
 }
 
+Status SyncFileSystem(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  // Non-blocking so that a FIFO planted at the path cannot hang the open.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Errno("sync file system", path);
+  const int result = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) return Status::FromErrno(error, "sync file system", path);
+  return Status::Ok();
+}
+
 Result<std::vector<ListedEntry>> ListDirectory(std::u16string_view path) {
   BW_NATIVE_OR_RETURN(native, path);
   DIR* dir = ::opendir(native.c_str());

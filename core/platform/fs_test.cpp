@@ -199,6 +199,27 @@ TEST(FileSystem, MoveAndCopy) {
   EXPECT_TRUE(SyncDirectory(dir.root()).ok());
 }
 
+TEST(FileSystem, SyncCallsReachTheSystem) {
+  TestFolder dir;
+  const std::u16string path = dir / u"f";
+  auto file = Open(path, OpenMode::kCreate);
+  ASSERT_TRUE(file && file->WriteAll("x", 1));
+  EXPECT_TRUE(file->Sync());
+  ASSERT_TRUE(file->Close());
+  EXPECT_FALSE(file->Flush());
+  EXPECT_FALSE(file->Sync());  // a closed file cannot be made durable
+  EXPECT_FALSE(file->status().ok());
+
+  EXPECT_TRUE(SyncFileSystem(dir.root()).ok());
+  EXPECT_TRUE(SyncFileSystem(path).ok());
+  ASSERT_EQ(::mkfifo(ToNativePath(dir / u"fifo").c_str(), 0600), 0);
+  EXPECT_TRUE(SyncFileSystem(dir / u"fifo").ok());  // opened without waiting for a writer
+  EXPECT_EQ(SyncFileSystem(dir / u"none").kind(), ErrorKind::kNotFound);
+
+  EXPECT_TRUE(SyncDirectory(dir.root()).ok());
+  EXPECT_EQ(SyncDirectory(path).kind(), ErrorKind::kNotADirectory);  // the folder itself, not a file in it
+}
+
 TEST(FileSystem, MappedFile) {
   TestFolder dir;
   WriteText(dir / u"m", "mapped bytes");
