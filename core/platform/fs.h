@@ -62,6 +62,12 @@ Status SetLastWriteTime(std::u16string_view path, uint64_t write_time);
 Status CreateDirectory(std::u16string_view path);
 // Creates the folder and every missing parent; ok when it already exists as a folder.
 Status CreateDirectories(std::u16string_view path);
+// Creates a new folder in `parent` named `prefix` and a random suffix,
+// reachable by its owner only (0700 on POSIX). The name is new: an existing
+// folder or file is never taken over, another suffix is tried instead.
+// Returns the folder's path ending in one backslash. `prefix` holds no
+// separator.
+Result<std::u16string> CreatePrivateDirectory(std::u16string_view parent, std::u16string_view prefix);
 // Removes an empty folder.
 Status RemoveDirectory(std::u16string_view path);
 // Removes a folder and everything in it, read-only files included, without

@@ -16,6 +16,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/posix_stat.h"
 #include "core/text/path.h"
+#include "core/text/utf16.h"
 
 // Converts a UTF-16 path to `var` (a NativePath) or returns the conversion's
 // error from the enclosing function.
@@ -151,6 +152,24 @@ Status CreateDirectories(std::u16string_view path) {
   if (::mkdir(native.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(trimmed)))
     return Errno("create folder", trimmed);
   return Status::Ok();
+}
+
+Result<std::u16string> CreatePrivateDirectory(std::u16string_view parent, std::u16string_view prefix) {
+  const std::u16string root = AsFolderRoot(parent);
+  if (std::any_of(prefix.begin(), prefix.end(), [](char16_t c) { return IsPathSeparator(c) || c == 0; }))
+    return Status::Error(ErrorKind::kInvalidArgument, EINVAL,
+                         "create private folder in '" + Utf16ToUtf8(root) + "': the prefix '" + Utf16ToUtf8(prefix) +
+                             "' is not a name");
+  const std::u16string named = root + std::u16string(prefix);
+  BW_NATIVE_OR_RETURN(native, named);
+  // mkdtemp creates with mkdir, which fails on any existing name, and draws
+  // another suffix until one is free; the folder starts as 0700.
+  std::string pattern = native + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Errno("create private folder in", root);
+  std::u16string path = named;
+  for (const char c : std::string_view(pattern).substr(native.size())) path += static_cast<char16_t>(c);
+  path += kPathSeparator;
+  return path;
 }
 
 Status RemoveDirectory(std::u16string_view path) {

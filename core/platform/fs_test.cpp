@@ -13,6 +13,7 @@
 #include "core/platform/memory_file.h"
 #include "core/platform/native_path.h"
 #include "core/platform/test_folder.h"
+#include "core/text/path.h"
 
 namespace bw::platform {
 namespace {
@@ -161,6 +162,25 @@ TEST(FileSystem, FoldersCreatedAndRemoved) {
   ASSERT_TRUE(RemoveTree(dir / u"a").ok());
   EXPECT_FALSE(Exists(dir / u"a"));
   EXPECT_TRUE(RemoveTree(dir / u"a").ok());  // gone already
+}
+
+TEST(FileSystem, PrivateFoldersAreNewAndOwnerOnly) {
+  TestFolder dir;
+  const std::u16string first = CreatePrivateDirectory(dir.root(), u"work.").value();
+  const std::u16string second = CreatePrivateDirectory(WithoutTrailingSeparators(dir.root()), u"work.").value();
+  for (const std::u16string& made : {first, second}) {
+    EXPECT_EQ(made.rfind(dir / u"work.", 0), 0u) << ToNativePath(made);
+    EXPECT_EQ(made.size(), (dir / u"work.").size() + 7);  // the suffix and one backslash
+    EXPECT_EQ(made.back(), u'\\');
+    EXPECT_TRUE(IsDirectory(made));
+    EXPECT_EQ(ModeOf(made), 0700u);
+    EXPECT_TRUE(ListDirectory(made).value().empty());
+  }
+  EXPECT_NE(first, second);
+
+  EXPECT_EQ(CreatePrivateDirectory(dir / u"none", u"w").status().kind(), ErrorKind::kNotFound);
+  for (std::u16string_view prefix : {u"a\\b", u"a/b"})
+    EXPECT_EQ(CreatePrivateDirectory(dir.root(), prefix).status().kind(), ErrorKind::kInvalidArgument);
 }
 
 TEST(FileSystem, LinkToAFolderIsNoFolderEvenAsARoot) {
