@@ -70,8 +70,11 @@ Status CreateDirectories(std::u16string_view path);
 Result<std::u16string> CreatePrivateDirectory(std::u16string_view parent, std::u16string_view prefix);
 // Removes an empty folder.
 Status RemoveDirectory(std::u16string_view path);
-// Removes a folder and everything in it, read-only files included, without
-// following symbolic links out of it. Ok when the path does not exist.
+// Removes a folder and everything in it, read-only files and folders its
+// owner may not enter included. A symbolic link anywhere in the tree, or at
+// `path` itself, is removed as a link: what it points to is never touched,
+// even when a folder is swapped for a link while the removal runs. Ok when
+// the path does not exist.
 Status RemoveTree(std::u16string_view path);
 // Deletes a file or a link (not a folder). A read-only file is refused, as on
 // Windows: clear its attributes first.

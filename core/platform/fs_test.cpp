@@ -183,6 +183,49 @@ TEST(FileSystem, PrivateFoldersAreNewAndOwnerOnly) {
     EXPECT_EQ(CreatePrivateDirectory(dir.root(), prefix).status().kind(), ErrorKind::kInvalidArgument);
 }
 
+void Link(const std::u16string& target, const std::u16string& link) {
+  ASSERT_EQ(::symlink(ToNativePath(target).c_str(), ToNativePath(link).c_str()), 0) << ToNativePath(link);
+}
+
+TEST(FileSystem, RemoveTreeRemovesLinksWithoutFollowingThem) {
+  TestFolder dir;
+  const std::u16string outside = dir / u"outside\\";
+  ASSERT_TRUE(CreateDirectories(outside + u"sub").ok());
+  WriteText(outside + u"keep.txt", "keep");
+  WriteText(outside + u"sub\\deep.txt", "deep");
+
+  const std::u16string tree = dir / u"tree\\";
+  ASSERT_TRUE(CreateDirectories(tree + u"a\\b").ok());
+  ASSERT_TRUE(CreateDirectories(tree + u"locked\\inner").ok());
+  WriteText(tree + u"a\\b\\ro.txt", "ro");
+  ASSERT_TRUE(SetAttributes(tree + u"a\\b\\ro.txt", kAttributeReadOnly).ok());
+  Link(outside, tree + u"a\\to_folder");
+  Link(outside + u"keep.txt", tree + u"a\\b\\to_file");
+  Link(dir / u"nowhere", tree + u"dangling");
+  ASSERT_EQ(::mkfifo(ToNativePath(tree + u"a\\fifo").c_str(), 0600), 0);
+  WriteText(tree + u"locked\\inner\\f", "f");
+  ASSERT_EQ(::chmod(ToNativePath(tree + u"locked\\inner").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(ToNativePath(tree + u"locked").c_str(), 0500), 0);
+
+  ASSERT_TRUE(RemoveTree(tree).ok());
+  EXPECT_FALSE(Exists(tree));
+  EXPECT_EQ(ReadText(outside + u"keep.txt"), "keep");
+  EXPECT_EQ(ReadText(outside + u"sub\\deep.txt"), "deep");
+
+  // A root that is itself a link, named as a folder root: the link goes, the folder it names stays.
+  Link(outside, dir / u"root_link");
+  ASSERT_TRUE(RemoveTree(dir / u"root_link\\").ok());
+  EXPECT_FALSE(Exists(dir / u"root_link"));
+  EXPECT_EQ(ListDirectory(outside).value().size(), 2u);
+  EXPECT_EQ(ReadText(outside + u"sub\\deep.txt"), "deep");
+
+  // A file as the root is deleted, read-only or not.
+  WriteText(dir / u"lone.txt", "x");
+  ASSERT_TRUE(SetAttributes(dir / u"lone.txt", kAttributeReadOnly).ok());
+  ASSERT_TRUE(RemoveTree(dir / u"lone.txt").ok());
+  EXPECT_FALSE(Exists(dir / u"lone.txt"));
+}
+
 TEST(FileSystem, LinkToAFolderIsNoFolderEvenAsARoot) {
   TestFolder dir;
   ASSERT_TRUE(CreateDirectories(dir / u"real").ok());
