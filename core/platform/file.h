@@ -35,8 +35,10 @@ class File {
   // Reads or writes at `offset` without using or moving the position.
   virtual size_t ReadAt(uint64_t offset, void* data, size_t size) = 0;
   virtual size_t WriteAt(uint64_t offset, const void* data, size_t size) = 0;
-  // Hands buffered bytes to the system (these files buffer nothing, so it
-  // cannot fail); Sync also waits until the system has stored them durably.
+  // Hands buffered bytes to the system. The system's files buffer nothing in
+  // the process, so Flush only reports whether the file is still open: it
+  // makes nothing durable. Sync waits until the system has stored the file's
+  // content and size on the disk (fsync); a power loss after it keeps them.
   virtual bool Flush() = 0;
   virtual bool Sync() = 0;
   // Closes now and reports a failure the close itself found; later calls fail.

@@ -62,10 +62,19 @@ Status SetLastWriteTime(std::u16string_view path, uint64_t write_time);
 Status CreateDirectory(std::u16string_view path);
 // Creates the folder and every missing parent; ok when it already exists as a folder.
 Status CreateDirectories(std::u16string_view path);
+// Creates a new folder in `parent` named `prefix` and a random suffix,
+// reachable by its owner only (0700 on POSIX). The name is new: an existing
+// folder or file is never taken over, another suffix is tried instead.
+// Returns the folder's path ending in one backslash. `prefix` holds no
+// separator.
+Result<std::u16string> CreatePrivateDirectory(std::u16string_view parent, std::u16string_view prefix);
 // Removes an empty folder.
 Status RemoveDirectory(std::u16string_view path);
-// Removes a folder and everything in it, read-only files included, without
-// following symbolic links out of it. Ok when the path does not exist.
+// Removes a folder and everything in it, read-only files and folders its
+// owner may not enter included. A symbolic link anywhere in the tree, or at
+// `path` itself, is removed as a link: what it points to is never touched,
+// even when a folder is swapped for a link while the removal runs. Ok when
+// the path does not exist.
 Status RemoveTree(std::u16string_view path);
 // Deletes a file or a link (not a folder). A read-only file is refused, as on
 // Windows: clear its attributes first.
@@ -79,8 +88,14 @@ Status RenameReplace(std::u16string_view from, std::u16string_view to);
 // to disk. With `fail_if_exists` an existing target is refused with
 // kAlreadyExists; otherwise it is overwritten unless it is read-only.
 Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists);
-// Makes the folder's own entries (creations, renames) durable.
+// Makes the folder's own entries (creations, renames) durable: the folder
+// itself is synced, not what its files hold.
 Status SyncDirectory(std::u16string_view path);
+// Makes everything written so far to the file system holding `path` (a file
+// or a folder) durable in one call: cheaper than syncing many files one by
+// one before their renames. kUnsupported where the system has no such call;
+// the caller then syncs each file.
+Status SyncFileSystem(std::u16string_view path);
 
 // The entries of one folder, sorted by the UTF-16 code units of their names,
 // without "." and "..".

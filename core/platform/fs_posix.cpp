@@ -16,6 +16,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/posix_stat.h"
 #include "core/text/path.h"
+#include "core/text/utf16.h"
 
 // Converts a UTF-16 path to `var` (a NativePath) or returns the conversion's
 // error from the enclosing function.
@@ -40,31 +41,101 @@ bool StatNative(std::u16string_view path, struct stat* st, bool follow) {
   return native && (follow ? ::stat(native->c_str(), st) : ::lstat(native->c_str(), st)) == 0;
 }
 
-// Works on native names, not through ListDirectory, so that a tree holding a
-// name without a UTF-16 form can still be removed.
-Status RemoveTreeNative(const std::string& native, std::u16string_view path) {
-  struct stat st {};
-  if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? Status::Ok() : Errno("remove tree", path);
-  if (!S_ISDIR(st.st_mode)) {
-    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Errno("delete", path);
-    return Status::Ok();
+// Closes a descriptor when the scope ends.
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  // A folder without owner permissions cannot be listed or emptied.
-  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(native.c_str(), st.st_mode | S_IRWXU);
-  DIR* dir = ::opendir(native.c_str());
-  if (dir == nullptr) return Errno("list folder", path);
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Opens the folder `name` below the open folder `parent` (or a whole path
+// with AT_FDCWD) for listing, never through a link: a link there fails with
+// ELOOP or ENOTDIR. A folder its owner may not list or empty is given the
+// owner's permissions first, through a descriptor of the folder itself so
+// that a name swapped for a link meanwhile changes nothing elsewhere. Returns
+// -1 with errno set on failure.
+int OpenFolderNoFollow(int parent, const char* name) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(parent, name, kFlags);
+  if (fd < 0 && errno == EACCES) {
+    const int path_fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (path_fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(path_fd, &st) == 0) {
+      // An O_PATH descriptor cannot be given to fchmod; its /proc name
+      // reaches the very same folder.
+      const std::string self = "/proc/self/fd/" + std::to_string(path_fd);
+      ::chmod(self.c_str(), static_cast<mode_t>((st.st_mode & 07777) | S_IRWXU));
+    }
+    ::close(path_fd);
+    fd = ::openat(parent, name, kFlags);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
+    ::fchmod(fd, static_cast<mode_t>((st.st_mode & 07777) | S_IRWXU));
+  return fd;
+}
+
+// Removes everything inside the open folder `fd`; `native` names it in
+// messages only. Every step goes through the folder's descriptor, never by
+// path, so an entry swapped for a link while the removal runs is removed as
+// a link or refused, never followed out of the tree. One descriptor stays
+// open per level of depth. Works on native names, not through ListDirectory,
+// so that a tree holding a name without a UTF-16 form can still be removed.
+Status EmptyFolder(int fd, const std::string& native) {
+  const int list_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = list_fd < 0 ? nullptr : ::fdopendir(list_fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (list_fd >= 0) ::close(list_fd);
+    return Status::FromErrno(error, "list folder", FromNativePath(native));
+  }
   std::vector<std::string> names;
+  errno = 0;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
+  const int list_error = errno;
   ::closedir(dir);
-  for (const auto& name : names) {
+  if (list_error != 0) return Status::FromErrno(list_error, "list folder", FromNativePath(native));
+
+  for (const std::string& name : names) {
     const std::string child = native + "/" + name;
-    Status s = RemoveTreeNative(child, FromNativePath(child));
-    if (!s.ok()) return s;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return Errno("remove tree", FromNativePath(child));
+    }
+    if (S_ISDIR(st.st_mode)) {
+      const int child_fd = OpenFolderNoFollow(fd, name.c_str());
+      if (child_fd >= 0) {
+        Status s;
+        {
+          FdCloser closer(child_fd);
+          s = EmptyFolder(child_fd, child);
+        }
+        if (!s.ok()) return s;
+        if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+          return Errno("remove folder", FromNativePath(child));
+        continue;
+      }
+      if (errno == ENOENT) continue;
+      // Replaced by a link or a file since it was looked at: removed below as one.
+      if (errno != ELOOP && errno != ENOTDIR) return Errno("list folder", FromNativePath(child));
+    }
+    // unlinkat removes a link itself, and a read-only file as well: only the
+    // folder's permissions count.
+    if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) return Errno("delete", FromNativePath(child));
   }
-  if (::rmdir(native.c_str()) != 0 && errno != ENOENT) return Errno("remove folder", path);
   return Status::Ok();
 }
 
@@ -153,6 +224,24 @@ Status CreateDirectories(std::u16string_view path) {
   return Status::Ok();
 }
 
+Result<std::u16string> CreatePrivateDirectory(std::u16string_view parent, std::u16string_view prefix) {
+  const std::u16string root = AsFolderRoot(parent);
+  if (std::any_of(prefix.begin(), prefix.end(), [](char16_t c) { return IsPathSeparator(c) || c == 0; }))
+    return Status::Error(ErrorKind::kInvalidArgument, EINVAL,
+                         "create private folder in '" + Utf16ToUtf8(root) + "': the prefix '" + Utf16ToUtf8(prefix) +
+                             "' is not a name");
+  const std::u16string named = root + std::u16string(prefix);
+  BW_NATIVE_OR_RETURN(native, named);
+  // mkdtemp creates with mkdir, which fails on any existing name, and draws
+  // another suffix until one is free; the folder starts as 0700.
+  std::string pattern = native + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Errno("create private folder in", root);
+  std::u16string path = named;
+  for (const char c : std::string_view(pattern).substr(native.size())) path += static_cast<char16_t>(c);
+  path += kPathSeparator;
+  return path;
+}
+
 Status RemoveDirectory(std::u16string_view path) {
   BW_NATIVE_OR_RETURN(native, path);
   if (::rmdir(native.c_str()) != 0) return Errno("remove folder", path);
@@ -160,8 +249,25 @@ Status RemoveDirectory(std::u16string_view path) {
 }
 
 Status RemoveTree(std::u16string_view path) {
-  BW_NATIVE_OR_RETURN(native, path);
-  return RemoveTreeNative(native, path);
+  // A trailing separator would make the open resolve a link at the root.
+  std::u16string_view trimmed = WithoutTrailingSeparators(path);
+  if (trimmed.empty()) trimmed = path;
+  BW_NATIVE_OR_RETURN(native, trimmed);
+  const int fd = OpenFolderNoFollow(AT_FDCWD, native.c_str());
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::Ok();
+    if (errno != ELOOP && errno != ENOTDIR) return Errno("remove tree", path);
+    // A file or a link, a link to a folder included: removed itself, nothing it points to.
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Errno("delete", path);
+    return Status::Ok();
+  }
+  {
+    FdCloser closer(fd);
+    Status s = EmptyFolder(fd, native);
+    if (!s.ok()) return s;
+  }
+  if (::rmdir(native.c_str()) != 0 && errno != ENOENT) return Errno("remove folder", path);
+  return Status::Ok();
 }
 
 Status DeleteFile(std::u16string_view path) {
@@ -254,6 +360,18 @@ Status SyncDirectory(std::u16string_view path) {
   const int error = errno;
   ::close(fd);
   if (result != 0 && error != EINVAL) return Status::FromErrno(error, "sync folder", path);
+  return Status::Ok();
+}
+
+Status SyncFileSystem(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  // Non-blocking so that a FIFO planted at the path cannot hang the open.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Errno("sync file system", path);
+  const int result = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) return Status::FromErrno(error, "sync file system", path);
   return Status::Ok();
 }
 

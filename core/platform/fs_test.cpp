@@ -13,6 +13,7 @@
 #include "core/platform/memory_file.h"
 #include "core/platform/native_path.h"
 #include "core/platform/test_folder.h"
+#include "core/text/path.h"
 
 namespace bw::platform {
 namespace {
@@ -163,6 +164,68 @@ TEST(FileSystem, FoldersCreatedAndRemoved) {
   EXPECT_TRUE(RemoveTree(dir / u"a").ok());  // gone already
 }
 
+TEST(FileSystem, PrivateFoldersAreNewAndOwnerOnly) {
+  TestFolder dir;
+  const std::u16string first = CreatePrivateDirectory(dir.root(), u"work.").value();
+  const std::u16string second = CreatePrivateDirectory(WithoutTrailingSeparators(dir.root()), u"work.").value();
+  for (const std::u16string& made : {first, second}) {
+    EXPECT_EQ(made.rfind(dir / u"work.", 0), 0u) << ToNativePath(made);
+    EXPECT_EQ(made.size(), (dir / u"work.").size() + 7);  // the suffix and one backslash
+    EXPECT_EQ(made.back(), u'\\');
+    EXPECT_TRUE(IsDirectory(made));
+    EXPECT_EQ(ModeOf(made), 0700u);
+    EXPECT_TRUE(ListDirectory(made).value().empty());
+  }
+  EXPECT_NE(first, second);
+
+  EXPECT_EQ(CreatePrivateDirectory(dir / u"none", u"w").status().kind(), ErrorKind::kNotFound);
+  for (std::u16string_view prefix : {u"a\\b", u"a/b"})
+    EXPECT_EQ(CreatePrivateDirectory(dir.root(), prefix).status().kind(), ErrorKind::kInvalidArgument);
+}
+
+void Link(const std::u16string& target, const std::u16string& link) {
+  ASSERT_EQ(::symlink(ToNativePath(target).c_str(), ToNativePath(link).c_str()), 0) << ToNativePath(link);
+}
+
+TEST(FileSystem, RemoveTreeRemovesLinksWithoutFollowingThem) {
+  TestFolder dir;
+  const std::u16string outside = dir / u"outside\\";
+  ASSERT_TRUE(CreateDirectories(outside + u"sub").ok());
+  WriteText(outside + u"keep.txt", "keep");
+  WriteText(outside + u"sub\\deep.txt", "deep");
+
+  const std::u16string tree = dir / u"tree\\";
+  ASSERT_TRUE(CreateDirectories(tree + u"a\\b").ok());
+  ASSERT_TRUE(CreateDirectories(tree + u"locked\\inner").ok());
+  WriteText(tree + u"a\\b\\ro.txt", "ro");
+  ASSERT_TRUE(SetAttributes(tree + u"a\\b\\ro.txt", kAttributeReadOnly).ok());
+  Link(outside, tree + u"a\\to_folder");
+  Link(outside + u"keep.txt", tree + u"a\\b\\to_file");
+  Link(dir / u"nowhere", tree + u"dangling");
+  ASSERT_EQ(::mkfifo(ToNativePath(tree + u"a\\fifo").c_str(), 0600), 0);
+  WriteText(tree + u"locked\\inner\\f", "f");
+  ASSERT_EQ(::chmod(ToNativePath(tree + u"locked\\inner").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(ToNativePath(tree + u"locked").c_str(), 0500), 0);
+
+  ASSERT_TRUE(RemoveTree(tree).ok());
+  EXPECT_FALSE(Exists(tree));
+  EXPECT_EQ(ReadText(outside + u"keep.txt"), "keep");
+  EXPECT_EQ(ReadText(outside + u"sub\\deep.txt"), "deep");
+
+  // A root that is itself a link, named as a folder root: the link goes, the folder it names stays.
+  Link(outside, dir / u"root_link");
+  ASSERT_TRUE(RemoveTree(dir / u"root_link\\").ok());
+  EXPECT_FALSE(Exists(dir / u"root_link"));
+  EXPECT_EQ(ListDirectory(outside).value().size(), 2u);
+  EXPECT_EQ(ReadText(outside + u"sub\\deep.txt"), "deep");
+
+  // A file as the root is deleted, read-only or not.
+  WriteText(dir / u"lone.txt", "x");
+  ASSERT_TRUE(SetAttributes(dir / u"lone.txt", kAttributeReadOnly).ok());
+  ASSERT_TRUE(RemoveTree(dir / u"lone.txt").ok());
+  EXPECT_FALSE(Exists(dir / u"lone.txt"));
+}
+
 TEST(FileSystem, LinkToAFolderIsNoFolderEvenAsARoot) {
   TestFolder dir;
   ASSERT_TRUE(CreateDirectories(dir / u"real").ok());
@@ -197,6 +260,27 @@ TEST(FileSystem, MoveAndCopy) {
   EXPECT_EQ(CopyFile(a, c, false).kind(), ErrorKind::kAccessDenied);
   EXPECT_EQ(CopyFile(dir / u"none", c, false).kind(), ErrorKind::kNotFound);
   EXPECT_TRUE(SyncDirectory(dir.root()).ok());
+}
+
+TEST(FileSystem, SyncCallsReachTheSystem) {
+  TestFolder dir;
+  const std::u16string path = dir / u"f";
+  auto file = Open(path, OpenMode::kCreate);
+  ASSERT_TRUE(file && file->WriteAll("x", 1));
+  EXPECT_TRUE(file->Sync());
+  ASSERT_TRUE(file->Close());
+  EXPECT_FALSE(file->Flush());
+  EXPECT_FALSE(file->Sync());  // a closed file cannot be made durable
+  EXPECT_FALSE(file->status().ok());
+
+  EXPECT_TRUE(SyncFileSystem(dir.root()).ok());
+  EXPECT_TRUE(SyncFileSystem(path).ok());
+  ASSERT_EQ(::mkfifo(ToNativePath(dir / u"fifo").c_str(), 0600), 0);
+  EXPECT_TRUE(SyncFileSystem(dir / u"fifo").ok());  // opened without waiting for a writer
+  EXPECT_EQ(SyncFileSystem(dir / u"none").kind(), ErrorKind::kNotFound);
+
+  EXPECT_TRUE(SyncDirectory(dir.root()).ok());
+  EXPECT_EQ(SyncDirectory(path).kind(), ErrorKind::kNotADirectory);  // the folder itself, not a file in it
 }
 
 TEST(FileSystem, MappedFile) {

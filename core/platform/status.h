@@ -22,6 +22,7 @@ enum class ErrorKind : uint8_t {
   kNoSpace,
   kInvalidArgument,
   kUnsupported,
+  kBusy,  // held by someone else right now (a lock, a file in use); may succeed later
   kIo,
 };
 

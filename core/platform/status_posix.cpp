@@ -26,6 +26,8 @@ Status Status::FromErrno(int error, std::string_view operation, std::u16string_v
     case EXDEV: kind = ErrorKind::kInvalidArgument; break;
     case ENOSYS:
     case EOPNOTSUPP: kind = ErrorKind::kUnsupported; break;
+    case EWOULDBLOCK:
+    case EBUSY: kind = ErrorKind::kBusy; break;
     default: break;
   }
   std::string message(operation);
