@@ -55,6 +55,8 @@ class BlockLoop {
     }
     writer_.Finish();
     state_.crc_failures = writer_.crc_failures();
+    // Every file the loop completed lands now, made durable together.
+    context_.counters.update_errors += static_cast<uint32_t>(context_.FlushCommits().size());
     return state_;
   }
 
@@ -214,12 +216,10 @@ class BlockLoop {
         context_.redirected() ? context_.TargetPath(new_index) : context_.NewPath(new_index);
     Print(u"\n File '%s' is already updated?", path);
     context_.Log(35, path);
-    auto info = platform::GetFileInfo(path);
-    if (!info.ok() || info->kind != platform::EntryKind::kFile || info->size != entry.size) return false;
+    if (!context_.Holds(path, entry.size, entry.crc, false)) return false;
     context_.Log(36);
     Print(u" : Computing CRC32-C ");
-    uint32_t crc = 0;
-    if (!disk::FileCrc32c(path, &crc) || crc != entry.crc) {
+    if (!context_.Holds(path, entry.size, entry.crc, true)) {
       context_.Log(37, path);
       Print(u" :: NOT Matched!");
       return false;
@@ -228,6 +228,7 @@ class BlockLoop {
     Print(u" :: FILE IS ALREADY UPDATED!");
     Print(u"\n\n ALREADY UPDATED! Skipping file '%s'", relative);
     context_.touched.insert(relative);
+    context_.verified[new_index] = true;
     if (context_.redirected()) {
       context_.kept_at_target[new_index] = true;
     } else {
@@ -266,6 +267,8 @@ class BlockLoop {
     job.old_path = source;
     job.new_path = target;
     job.new_size_limit = entry.size;
+    job.new_crc = entry.crc;
+    job.journal = context_.JournalFor(target);
     disk::PartialFile out;
     uint32_t result = DecodeDeltaRecord(job, out);
     if ((result == kDeltaOldSizeMismatch || result == kDeltaOldAdlerMismatch) && backup.reused &&
@@ -276,7 +279,9 @@ class BlockLoop {
       job.old_path = old_source;
       if (in_.Seek(uleb_position)) result = DecodeDeltaRecord(job, out);
     }
-    if (result == kOk && !out.Commit(entry.attributes, WriteTime(entry)).ok()) result = kReplaceFailed;
+    if (result == kOk && !out.Commit(entry.attributes, WriteTime(entry), &context_.commits).ok())
+      result = kReplaceFailed;
+    if (result == kOk) context_.verified[new_index] = true;
     context_.Log(result == kOk ? 60 : 61);
     if (result != kOk) {
       if (with_backup) UndoBackup(context_, old_index, new_index);

@@ -36,6 +36,7 @@ bool DecodeInChild(const fs::path& package, const fs::path& work, const ApplyOpt
   if (child == 0) {
     disk::SetFaultHook([kill_at](uint64_t step) {
       if (step == kill_at) ::kill(::getpid(), SIGKILL);
+      return false;
     });
     const uint32_t result = ApplyPackage(package, work, work, options);
     _exit(result == kOk ? 0 : 1);
@@ -72,7 +73,7 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
 
   // How many steps a whole decode takes.
   CopyTree(old_dir, work);
-  disk::SetFaultHook([](uint64_t) {});
+  disk::SetFaultHook([](uint64_t) { return false; });
   ASSERT_EQ(ApplyPackage(package, work, work, mode.options), kOk);
   const uint64_t steps = disk::StepsTaken();
   disk::SetFaultHook({});

@@ -13,13 +13,13 @@ namespace bw::decoder {
 namespace {
 
 uint32_t CopyBytes(std::u16string_view source, std::u16string_view destination, const CopyTarget& target,
-                   bool verify) {
+                   bool verify, Journal* journal, disk::CommitBatch* batch) {
   auto in = platform::OpenFile(source, platform::OpenMode::kRead);
   if (!in.ok()) {
     Print(u"  :: copy_file failed! GetLastError >> %s", in.status().message());
     return kCopyFileSystemError;
   }
-  auto out = disk::PartialFile::Create(destination);
+  auto out = disk::PartialFile::Create(destination, journal);
   if (!out.ok()) {
     Print(u"  :: copy_file failed! GetLastError >> %s", out.status().message());
     return kCopyFileSystemError;
@@ -45,14 +45,14 @@ uint32_t CopyBytes(std::u16string_view source, std::u16string_view destination, 
     Print(u" SIZE Failed!");
     return kCopySizeMismatch;
   }
-  if (verify) {
-    if (crc != target.crc) {
-      Print(u" CRC Failed! Copy file!");
-      return kCopyCrcMismatch;
-    }
-    Print(u"Checked!");
+  // The CRC-32C is at hand whether or not verify is on: bytes that differ
+  // from the list (a source changed since the build) never land.
+  if (crc != target.crc) {
+    Print(u" CRC Failed! Copy file!");
+    return kCopyCrcMismatch;
   }
-  auto status = out->Commit(target.attributes, target.write_time);
+  if (verify) Print(u"Checked!");
+  auto status = out->Commit(target.attributes, target.write_time, batch);
   if (!status.ok()) {
     Print(u"  :: copy_file failed! GetLastError >> %s", status.message());
     return kCopyFileSystemError;
@@ -69,7 +69,8 @@ void CreateParent(std::u16string_view path) {
 }  // namespace
 
 uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
-                         const CopyTarget& target, bool verify) {
+                         const CopyTarget& target, bool verify, Journal* journal,
+                         disk::CommitBatch* batch) {
   if (target.size == 0) {
     Print(u"\n :: Creating zero-size file '%s'", destination);
     CreateParent(destination);
@@ -86,7 +87,7 @@ uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destina
     return kCopySourceMissing;
   }
   CreateParent(destination);
-  const uint32_t result = CopyBytes(source, destination, target, verify);
+  const uint32_t result = CopyBytes(source, destination, target, verify, journal, batch);
   if (result != kOk && disk::FileMatches(destination, target.size, target.crc, verify)) {
     disk::EnsureAttributesAndTime(destination, target.attributes, target.write_time);
     return kOk;

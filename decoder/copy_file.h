@@ -24,10 +24,13 @@ inline CopyTarget CopyTargetOf(const FileEntry& entry) {
 // Copies `source` over `destination` → 0 or kCopySourceMissing,
 // kCopyFileSystemError, kCopySizeMismatch, kCopyCrcMismatch (only when
 // `verify`), kCopyZeroSizeFailed. The bytes are written beside the
-// destination and land only when they have the entry's size (and CRC-32C),
-// so a failed copy never leaves a wrong file under the NEW name. A destination
-// that already holds the right bytes is accepted whatever the copy did.
+// destination (under a name recorded in `journal`, when given) and land only
+// when they have the entry's size (and CRC-32C), so a failed copy never
+// leaves a wrong file under the NEW name. With a `batch` the rename waits for
+// the batch. A destination that already holds the right bytes is accepted
+// whatever the copy did.
 uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
-                         const CopyTarget& target, bool verify);
+                         const CopyTarget& target, bool verify, Journal* journal,
+                         disk::CommitBatch* batch);
 
 }  // namespace bw::decoder

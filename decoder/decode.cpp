@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "brambleworth_decoder.h"
 #include "core/narration/narration.h"
 #include "core/platform/clock.h"
 #include "core/platform/fs.h"
@@ -13,6 +14,8 @@
 #include "decoder/delta_decoder.h"
 #include "decoder/finishing.h"
 #include "decoder/package_file.h"
+#include "decoder/precheck.h"
+#include "decoder/target_guard.h"
 #include "decoder/rollback.h"
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
@@ -274,15 +277,27 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   if (const uint32_t result = ReadLists(context, in); result != kOk) return result;
   if (const uint32_t result = CheckPaths(context); result != kOk) return result;
   context.kept_at_target.assign(context.new_list.files.size(), false);
-  context.held.assign(context.old_list.files.size(), false);
+  context.held.assign(context.old_list.files.size(), {});
+  context.verified.assign(context.new_list.files.size(), false);
 
+  // One update of a folder at a time, from the first look at it to the result.
+  auto lock = LockTarget(context, (arguments.flags & BW_DECODE_FLAG_NO_WAIT) == 0);
+  if (!lock.ok()) return kTargetBusy;
+  if ((arguments.flags & BW_DECODE_FLAG_FOLLOW_LINKS) == 0) {
+    if (const uint32_t result = CheckNoLinks(context); result != kOk) return result;
+  }
+
+  context.journal = std::make_unique<Journal>(context.target_folder, ListedPaths(context));
+  // Finish what an interrupted run left (only what its journal names), then
+  // make sure this is the folder the package updates before writing to it.
+  RecoverInterruptedRun(context);
+  if (const uint32_t result = CheckStartingPoint(context); result != kOk) return result;
   if (const uint32_t result = CheckDiskSpace(context, arguments.overrides); result != kOk) return result;
 
-  // From here on the disk changes. First finish what an interrupted run left.
-  RecoverInterruptedRun(context);
-  if (context.options.rollback) RedirectForRollback(context);
+  if (context.options.rollback && !RedirectForRollback(context)) return kUpdateErrors;
   if (context.in_place) HoldOverwrittenCopySources(context);
   CreateFolders(context);
+  lock->Extend(context.target_folder);
 
   BlockLoopState loop = RunBlockLoop(context, in);
   if (loop.stop_result != kOk) {

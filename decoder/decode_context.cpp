@@ -1,7 +1,9 @@
 #include "decoder/decode_context.h"
 
+#include "core/platform/fs.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/event_log.h"
+#include "core/narration/narration.h"
 
 namespace bw::decoder {
 
@@ -17,9 +19,42 @@ void DecodeContext::Log(uint32_t code, std::u16string_view argument) const {
 }
 
 std::u16string DecodeContext::OldSourcePath(size_t index) const {
-  std::u16string path = OldPath(index);
-  if (index < held.size() && held[index]) path += kHoldSuffix;
-  return path;
+  if (index < held.size() && !held[index].empty()) return held[index];
+  return OldPath(index);
+}
+
+const DecodeContext::FileFact& DecodeContext::Fact(const std::u16string& path, bool need_crc) {
+  auto [it, added] = facts.try_emplace(path);
+  FileFact& fact = it->second;
+  if (added) {
+    auto info = platform::GetFileInfo(path);
+    fact.regular = info.ok() && info->kind == platform::EntryKind::kFile;
+    fact.size = fact.regular ? info->size : 0;
+  }
+  if (need_crc && fact.regular && !fact.crc_known) {
+    fact.crc_known = true;
+    fact.crc_readable = disk::FileCrc32c(path, &fact.crc);
+  }
+  return fact;
+}
+
+bool DecodeContext::Holds(const std::u16string& path, uint64_t size, uint32_t crc, bool check_crc) {
+  const FileFact& fact = Fact(path, false);
+  if (!fact.regular || fact.size != size) return false;
+  if (!check_crc) return true;
+  const FileFact& read = Fact(path, true);
+  return read.crc_readable && read.crc == crc;
+}
+
+std::vector<std::u16string> DecodeContext::FlushCommits() {
+  std::vector<std::u16string> renamed;
+  std::vector<std::u16string> failed = commits.Flush(&renamed);
+  for (const auto& path : renamed) facts.erase(path);
+  for (const auto& path : failed) {
+    facts.erase(path);
+    Print(u"\n ERROR: '%s' could not be put in place!", path);
+  }
+  return failed;
 }
 
 }  // namespace bw::decoder

@@ -5,10 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "brambleworth_types.h"
+#include "decoder/disk.h"
+#include "decoder/journal.h"
 #include "package/file_entry.h"
 #include "package/lanternhollow_header.h"
 #include "package/path_lists.h"
@@ -82,9 +85,39 @@ struct DecodeContext {
   // decode interrupted after the swap, or run twice, finishes instead of
   // failing on sources it has already replaced.
   std::vector<bool> kept_at_target;
-  // In place: OLD entries whose content was set aside under kHoldSuffix
-  // because the same decode overwrites them before they are copied.
-  std::vector<bool> held;
+  // In place: where OLD entries' content is held (a journaled work file)
+  // because the same decode overwrites them before they are copied; empty
+  // when not held.
+  std::vector<std::u16string> held;
+  // NEW entries whose final content this decode has checked by size and
+  // CRC-32C (written and verified, or found right), so the last check need
+  // not read them again.
+  std::vector<bool> verified;
+
+  // What this decode learnt of files before changing them: kind, size and,
+  // once read, CRC-32C, by full path. A path leaves it when a rename changes it.
+  struct FileFact {
+    bool regular = false;
+    uint64_t size = 0;
+    bool crc_known = false;
+    bool crc_readable = false;
+    uint32_t crc = 0;
+  };
+  std::unordered_map<std::u16string, FileFact> facts;
+  const FileFact& Fact(const std::u16string& path, bool need_crc);
+  // True when `path` is a regular file of `size` bytes and, when `check_crc`,
+  // content with CRC-32C `crc`; reads through the facts.
+  bool Holds(const std::u16string& path, uint64_t size, uint32_t crc, bool check_crc);
+
+  // The record of work files in the target folder, and the renames waiting
+  // to be made durable together.
+  std::unique_ptr<Journal> journal;
+  disk::CommitBatch commits;
+  // Legacy files that could not be deleted (relative paths).
+  std::vector<std::u16string> legacy_left;
+  // Renames every committed file into place; returns the final paths whose
+  // rename failed (their work files stay, journaled).
+  std::vector<std::u16string> FlushCommits();
 
   bool progress_enabled = false;
   uint64_t user_data = 0;
@@ -106,6 +139,11 @@ struct DecodeContext {
   std::u16string OldPath(size_t index) const { return old_folder + OldRelative(index); }
   // Where an OLD entry's original content can be read.
   std::u16string OldSourcePath(size_t index) const;
+  // The journal for work files beside `path`: the target's, or none in the
+  // rollback folder, which goes as a whole.
+  Journal* JournalFor(std::u16string_view path) const {
+    return path.substr(0, target_folder.size()) == target_folder ? journal.get() : nullptr;
+  }
   // Rollback mode: the NEW folder was redirected away from the target.
   bool redirected() const { return new_folder != target_folder; }
 };

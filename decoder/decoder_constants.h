@@ -109,17 +109,8 @@ inline constexpr uint32_t kProgressFinished = 866;
 // ---- Names on the target machine ------------------------------------------------------------
 inline constexpr char16_t kEventLogFileName[] = u"Brambleworth_logfile.log";
 inline constexpr char16_t kBackupFolderPrefix[] = u"Brambleworth_Backup_";
-// A replaced file waits under this suffix until the rollback swap completes.
-inline constexpr char16_t kRollbackSuffix[] = u".brambleworth.rollback";
-// Beside the target root while the swap is committed: set-aside files are then
-// deleted, not given back, should the decode be interrupted.
-inline constexpr char16_t kRollbackCommitMarker[] = u".brambleworth.rollback-commit";
-// A file is written under this suffix beside its final name, made durable and
-// renamed over it, so that an interrupted decode never leaves a half file.
-inline constexpr char16_t kPartialSuffix[] = u".brambleworth.part";
-// A copy source that the same in-place decode overwrites is held under this
-// suffix beside it until every copy from it is done.
-inline constexpr char16_t kHoldSuffix[] = u".brambleworth.hold";
+// Rollback folders are made with this prefix and a random suffix.
+inline constexpr char16_t kRollbackFolderPrefix[] = u"brambleworth-rollback-";
 
 inline constexpr char16_t kCaptionProduct[] = u"Quillstream(TM) Plus (Folders)";
 inline constexpr char16_t kVersionText[] = u"2.57.113.4457";

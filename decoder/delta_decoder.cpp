@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/checksum/adler32.h"
+#include "core/checksum/crc32c.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/mapped_file.h"
@@ -78,6 +79,7 @@ class Output {
   bool Append(const uint8_t* data, size_t size) {
     if (size > limit_ - total_) return false;
     adler_ = Adler32(adler_, data, size);
+    crc_ = Crc32c(crc_, data, size);
     total_ += size;
     while (size > 0) {
       const size_t take = std::min(size, kCopyPiece - buffer_.size());
@@ -104,12 +106,14 @@ class Output {
 
   uint64_t total() const { return total_; }
   uint32_t adler() const { return adler_; }
+  uint32_t crc() const { return crc_; }
 
  private:
   disk::PartialFile& file_;
   uint64_t limit_;
   uint64_t total_ = 0;
   uint32_t adler_ = kAdlerSeed;
+  uint32_t crc_ = 0;
   std::vector<uint8_t> buffer_;
 };
 
@@ -219,7 +223,7 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
 
   OldFile old;
   if (!old.Open(job.old_path)) return kDeltaOldOpenFailed;
-  auto created = disk::PartialFile::Create(job.new_path);
+  auto created = disk::PartialFile::Create(job.new_path, job.journal);
   if (!created.ok()) return kDeltaNewCreateFailed;
   out = std::move(created).value();
 
@@ -320,6 +324,11 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
     Print(u"\n\n Checking Adler32: 0x%08X vs 0x%08X: %s\n", header.new_adler, output.adler(),
           match ? u"Ok!" : u"Failed!");
     if (!match) result = kDeltaNewAdlerMismatch;
+  }
+  if (result == kOk && (output.total() != job.new_size_limit || output.crc() != job.new_crc)) {
+    Print(u"\n Rebuilt file differs from the list: %lld bytes, CRC32-C 0x%08X (listed: %lld, 0x%08X)\n",
+          static_cast<int64_t>(output.total()), output.crc(), static_cast<int64_t>(job.new_size_limit), job.new_crc);
+    result = kDeltaNewAdlerMismatch;
   }
   return result == kOk ? kOk : fail(result);
 }

@@ -24,6 +24,11 @@ struct DeltaJob {
   // The NEW list's size for the file: output beyond it is refused, so a
   // damaged record cannot fill the disk.
   uint64_t new_size_limit = 0;
+  // The rebuilt file must have exactly that size and this CRC-32C: the
+  // record's own Adler-32 alone is a weak guard.
+  uint32_t new_crc = 0;
+  // Names the work file when it lies in a target folder.
+  Journal* journal = nullptr;
 };
 
 // Decodes the record → 0 with `out` holding the rebuilt file (not yet

@@ -1,10 +1,14 @@
 #include "decoder/disk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/checksum/crc32c.h"
 #include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
+#include "decoder/journal.h"
 
 namespace bw::decoder::disk {
 namespace {
@@ -24,20 +28,25 @@ void SetFaultHook(FaultHook hook) {
 
 uint64_t StepsTaken() { return g_steps; }
 
-void Step() {
+bool Step() {
   ++g_steps;
-  if (Hook()) Hook()(g_steps);
+  return Hook() && Hook()(g_steps);
+}
+
+platform::Status InjectedFault(std::u16string_view path) {
+  return platform::Status::Error(platform::ErrorKind::kNoSpace, 28,
+                                 "no space left on device: " + Utf16ToUtf8(path));
 }
 
 platform::Status CreateDirectories(std::u16string_view path) {
-  Step();
+  if (Step()) return InjectedFault(path);
   auto status = platform::CreateDirectories(path);
   Step();
   return status;
 }
 
 platform::Status MoveReplace(std::u16string_view from, std::u16string_view to) {
-  Step();
+  if (Step()) return InjectedFault(to);
   // Windows refuses to replace a read-only file; POSIX does not care.
   auto attributes = platform::GetAttributes(to);
   if (attributes.ok() && (*attributes & platform::kAttributeReadOnly) != 0)
@@ -47,8 +56,15 @@ platform::Status MoveReplace(std::u16string_view from, std::u16string_view to) {
   return status;
 }
 
-platform::Status DeleteFile(std::u16string_view path) {
+platform::Status Move(std::u16string_view from, std::u16string_view to) {
+  if (Step()) return InjectedFault(to);
+  auto status = platform::MoveFile(from, to, false);
   Step();
+  return status;
+}
+
+platform::Status DeleteFile(std::u16string_view path) {
+  if (Step()) return InjectedFault(path);
   platform::SetAttributes(path, platform::kAttributeNormal);
   auto status = platform::DeleteFile(path);
   Step();
@@ -56,14 +72,14 @@ platform::Status DeleteFile(std::u16string_view path) {
 }
 
 platform::Status RemoveDirectory(std::u16string_view path) {
-  Step();
+  if (Step()) return InjectedFault(path);
   auto status = platform::RemoveDirectory(path);
   Step();
   return status;
 }
 
 platform::Status RemoveTree(std::u16string_view path) {
-  Step();
+  if (Step()) return InjectedFault(path);
   auto status = platform::RemoveTree(path);
   Step();
   return status;
@@ -71,7 +87,7 @@ platform::Status RemoveTree(std::u16string_view path) {
 
 platform::Status SetAttributesAndTime(std::u16string_view path, uint32_t attributes,
                                       uint64_t write_time) {
-  Step();
+  if (Step()) return InjectedFault(path);
   // The time first: a read-only file may refuse it on some systems.
   auto time_status = platform::SetLastWriteTime(path, write_time);
   auto status = platform::SetAttributes(path, attributes);
@@ -87,7 +103,7 @@ platform::Status EnsureAttributesAndTime(std::u16string_view path, uint32_t attr
 }
 
 platform::Status CreateEmptyFile(std::u16string_view path) {
-  Step();
+  if (Step()) return InjectedFault(path);
   auto file = platform::OpenFile(path, platform::OpenMode::kCreate);
   Step();
   return file.status();
@@ -117,25 +133,34 @@ PartialFile& PartialFile::operator=(PartialFile&& other) noexcept {
   return *this;
 }
 
-platform::Result<PartialFile> PartialFile::Create(std::u16string_view final_path) {
+platform::Result<PartialFile> PartialFile::Create(std::u16string_view final_path, Journal* journal) {
   PartialFile partial;
   partial.final_path_ = std::u16string(final_path);
-  partial.partial_path_ = partial.final_path_ + kPartialSuffix;
-  if (platform::Exists(partial.partial_path_)) {
-    // Left by an interrupted run, possibly already made read-only.
-    platform::SetAttributes(partial.partial_path_, platform::kAttributeNormal);
+  if (journal != nullptr) {
+    auto reserved = journal->Reserve(WorkKind::kPartial, final_path);
+    if (!reserved.ok()) return reserved.status();
+    partial.partial_path_ = std::move(reserved).value();
+  } else {
+    // The rollback folder is ours alone and goes as a whole.
+    partial.partial_path_ = JoinPath(ParentPath(final_path), Journal::RandomWorkName());
   }
+  if (Step()) {
+    partial.partial_path_.clear();
+    return InjectedFault(final_path);
+  }
+  auto file = platform::OpenFile(partial.partial_path_, platform::OpenMode::kCreateNew);
   Step();
-  auto file = platform::OpenFile(partial.partial_path_, platform::OpenMode::kCreate);
-  Step();
-  if (!file.ok()) return file.status();
+  if (!file.ok()) {
+    partial.partial_path_.clear();
+    return file.status();
+  }
   partial.file_ = std::move(file).value();
   return partial;
 }
 
 platform::Status PartialFile::Write(std::span<const uint8_t> bytes) {
   if (!file_) return platform::Status::Error(platform::ErrorKind::kIo, 0, "file is not open");
-  Step();
+  if (Step()) return InjectedFault(final_path_);
   const size_t written = file_->Write(bytes.data(), bytes.size());
   size_ += written;
   Step();
@@ -154,26 +179,37 @@ bool PartialFile::ReadBack(uint64_t offset, void* data, size_t size) {
   return file_->Seek(size_) && ok;
 }
 
-platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time) {
+platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, CommitBatch* batch) {
   if (!file_) return platform::Status::Error(platform::ErrorKind::kIo, 0, "file is not open");
-  Step();
-  const bool synced = file_->Flush();
+  if (Step()) {
+    Abandon();
+    return InjectedFault(final_path_);
+  }
+  // Without a batch the bytes must be durable before the rename; a batch
+  // syncs them all at once before its renames.
+  const bool closed = (batch != nullptr || file_->Sync()) && file_->Close();
   platform::Status status = file_->status();
   file_.reset();
   Step();
-  if (!synced) {
+  if (!closed) {
     Abandon();
     return status.ok() ? platform::Status::Error(platform::ErrorKind::kIo, 0, "sync failed") : status;
   }
   // Attributes travel with the content in the rename: the final name never
   // shows the new bytes with the old mode.
   SetAttributesAndTime(partial_path_, attributes, write_time);
+  if (batch != nullptr) {
+    batch->Add(std::move(partial_path_), final_path_);
+    partial_path_.clear();
+    return {};
+  }
   status = MoveReplace(partial_path_, final_path_);
   if (!status.ok()) {
     Abandon();
     return status;
   }
   partial_path_.clear();
+  platform::SyncDirectory(ParentPath(final_path_));
   return {};
 }
 
@@ -181,6 +217,42 @@ void PartialFile::Abandon() {
   file_.reset();
   if (!partial_path_.empty() && platform::Exists(partial_path_)) DeleteFile(partial_path_);
   partial_path_.clear();
+}
+
+// ---- CommitBatch ----------------------------------------------------------------------------
+
+CommitBatch::~CommitBatch() {
+  // Dropped unflushed (an error path): the work files stay journaled and the
+  // next run removes them.
+}
+
+void CommitBatch::Add(std::u16string work_path, std::u16string final_path) {
+  pending_.emplace_back(std::move(work_path), std::move(final_path));
+}
+
+std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* renamed) {
+  std::vector<std::u16string> failed;
+  if (pending_.empty()) return failed;
+  platform::SyncFileSystem(pending_.front().second);
+  std::vector<std::u16string> folders;
+  for (auto& [work, final] : pending_) {
+    if (MoveReplace(work, final).ok()) {
+      folders.emplace_back(ParentPath(final));
+      if (renamed != nullptr) renamed->push_back(final);
+    } else {
+      failed.push_back(final);
+    }
+  }
+  pending_.clear();
+  SyncFolders(folders);
+  return failed;
+}
+
+void SyncFolders(const std::vector<std::u16string>& folders) {
+  std::vector<std::u16string> unique(folders);
+  std::sort(unique.begin(), unique.end());
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+  for (const auto& folder : unique) platform::SyncDirectory(folder);
 }
 
 bool FileCrc32c(std::u16string_view path, uint32_t* crc) {

@@ -1,13 +1,16 @@
-// Every change the decoder makes to a disk goes through here. Files are never
-// rewritten where they stand: new content is written beside the final name,
-// made durable and renamed over it, so an update that is interrupted at any
-// moment (power loss, a killed process) leaves each file either as it was or
-// as it should become, and running the decode again finishes the job.
+// The decoder's changes to files in the target go through here. Files are
+// never rewritten where they stand: new content is written under a journaled
+// work name beside the final name and renamed over it, in batches that are
+// synced before the renames and whose folders are synced after them, so an
+// interrupted update leaves each file's final name with its old or its new
+// content, and running the decode again finishes the job.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,22 +18,34 @@
 #include "core/platform/file.h"
 #include "core/platform/status.h"
 
+namespace bw::decoder {
+
+class Journal;
+
+}  // namespace bw::decoder
+
 namespace bw::decoder::disk {
 
 // ---- Interruption points --------------------------------------------------------
 // A hook called with a running step number before and after every change to
-// disk. The interruption test installs one that kills the process at step N.
-using FaultHook = std::function<void(uint64_t step)>;
+// disk. The interruption test installs one that kills the process at step N;
+// the full-disk test one that returns true, which makes the change about to
+// happen fail as on a full disk.
+using FaultHook = std::function<bool(uint64_t step)>;
 void SetFaultHook(FaultHook hook);
 // Steps counted since the hook was last set.
 uint64_t StepsTaken();
-// Marks one step.
-void Step();
+// Marks one step; true when the hook asks the next change to fail.
+bool Step();
+// The error of a change the hook made fail.
+platform::Status InjectedFault(std::u16string_view path);
 
 // ---- Plain changes ------------------------------------------------------------------
 platform::Status CreateDirectories(std::u16string_view path);
 // Renames `from` over `to` in one atomic step (same folder in every use).
 platform::Status MoveReplace(std::u16string_view from, std::u16string_view to);
+// Renames `from` to `to`, refusing when `to` exists.
+platform::Status Move(std::u16string_view from, std::u16string_view to);
 // Deletes a file, clearing a read-only attribute first.
 platform::Status DeleteFile(std::u16string_view path);
 platform::Status RemoveDirectory(std::u16string_view path);
@@ -45,10 +60,36 @@ platform::Status EnsureAttributesAndTime(std::u16string_view path, uint32_t attr
 // Creates (or truncates) an empty file.
 platform::Status CreateEmptyFile(std::u16string_view path);
 
+// ---- Renames made durable together ----------------------------------------------------
+// Committed files wait here; Flush syncs the file system once, renames each
+// over its final name and then syncs every folder a rename changed. One sync
+// for many files costs far less than a sync per file.
+class CommitBatch {
+ public:
+  CommitBatch() = default;
+  CommitBatch(const CommitBatch&) = delete;
+  CommitBatch& operator=(const CommitBatch&) = delete;
+  ~CommitBatch();
+
+  void Add(std::u16string work_path, std::u16string final_path);
+  bool empty() const { return pending_.empty(); }
+  // Final paths whose rename failed (their work files stay, journaled);
+  // those renamed go to `renamed` when given.
+  std::vector<std::u16string> Flush(std::vector<std::u16string>* renamed = nullptr);
+
+ private:
+  std::vector<std::pair<std::u16string, std::u16string>> pending_;
+};
+
+// Makes the given folders' entries durable (after deletions and creations).
+void SyncFolders(const std::vector<std::u16string>& folders);
+
 // ---- Writing a file beside its final name ---------------------------------------------
-// Bytes go to `final_path` + kPartialSuffix; Commit makes them durable and
-// renames them over `final_path`. Dropped without Commit, the partial file is
-// deleted and the final name keeps whatever it held.
+// Bytes go to a work file in the final name's folder, named in `journal`
+// first when there is one (a target folder; none for the rollback folder,
+// which goes as a whole); Commit hands it to a batch, or renames it at once
+// without one. Dropped without Commit, the work file is deleted and the final
+// name keeps whatever it held.
 class PartialFile {
  public:
   PartialFile() = default;
@@ -58,8 +99,8 @@ class PartialFile {
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
 
-  // Creates the partial file (a leftover of an interrupted run is replaced).
-  static platform::Result<PartialFile> Create(std::u16string_view final_path);
+  // Creates the work file exclusively.
+  static platform::Result<PartialFile> Create(std::u16string_view final_path, Journal* journal);
 
   bool is_open() const { return file_ != nullptr; }
   const std::u16string& final_path() const { return final_path_; }
@@ -70,8 +111,9 @@ class PartialFile {
   platform::Status Write(std::span<const uint8_t> bytes);
   // Reads back `size` bytes already written at `offset`.
   bool ReadBack(uint64_t offset, void* data, size_t size);
-  // Sets attributes and time, syncs, closes and renames over the final path.
-  platform::Status Commit(uint32_t attributes, uint64_t write_time);
+  // Sets attributes and time, closes, and queues the rename in `batch` (or
+  // syncs and renames at once when `batch` is null).
+  platform::Status Commit(uint32_t attributes, uint64_t write_time, CommitBatch* batch);
   // Closes and deletes the partial file.
   void Abandon();
 

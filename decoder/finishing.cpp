@@ -1,5 +1,6 @@
 #include "decoder/finishing.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/narration/narration.h"
@@ -8,6 +9,7 @@
 #include "decoder/copy_file.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
+#include "decoder/result_check.h"
 #include "decoder/rollback.h"
 #include "package/block_stream.h"
 
@@ -117,11 +119,12 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
       source = context.BuiltPath(matched);
     }
     const std::u16string destination = context.NewPath(i);
-    if (context.redirected() && disk::FileMatches(context.TargetPath(i), entry.size, entry.crc, true)) {
+    if (context.redirected() && context.Holds(context.TargetPath(i), entry.size, entry.crc, true)) {
       context.kept_at_target[i] = true;
       continue;
     }
     if (DestinationIsRight(context, destination, entry)) {
+      context.verified[i] = context.options.verify_crc;
       disk::EnsureAttributesAndTime(destination, entry.attributes, WriteTime(entry));
       continue;
     }
@@ -137,9 +140,15 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
             matched, entry.name);
       Print(u"\n from NEW: %s\n   to NEW: %s\n", source, destination);
     }
-    if (CopyFileChecked(source, destination, CopyTargetOf(entry), context.options.verify_crc) != kOk)
+    if (CopyFileChecked(source, destination, CopyTargetOf(entry), context.options.verify_crc,
+                        context.JournalFor(destination), &context.commits) != kOk) {
       ++context.counters.copy_warnings;
+    } else {
+      context.verified[i] = true;  // the copy compared its bytes with the list
+    }
   }
+  // The next pass may copy from what this one wrote.
+  context.counters.copy_warnings += static_cast<uint32_t>(context.FlushCommits().size());
 }
 
 // In place, unchanged files are not copied, but their attributes and time
@@ -154,13 +163,6 @@ void RefreshUnchangedFiles(DecodeContext& context) {
   }
 }
 
-void ReleaseHeldSources(DecodeContext& context) {
-  for (size_t i = 0; i < context.held.size(); ++i) {
-    if (!context.held[i]) continue;
-    disk::DeleteFile(context.OldPath(i) + kHoldSuffix);
-    context.held[i] = false;
-  }
-}
 
 void PrintSummary(const Counters& c) {
   const uint32_t total =
@@ -187,7 +189,7 @@ void PrintSummary(const Counters& c) {
 void HoldOverwrittenCopySources(DecodeContext& context) {
   const auto& old_files = context.old_list.files;
   const auto& new_files = context.new_list.files;
-  context.held.assign(old_files.size(), false);
+  context.held.assign(old_files.size(), {});
   // Paths the decode writes: every NEW file except those left as they are,
   // and every zero-sized file (a file that had content may become empty).
   std::unordered_set<std::u16string> written;
@@ -195,24 +197,41 @@ void HoldOverwrittenCopySources(DecodeContext& context) {
     if (new_files[i].action != ActionType::kSame) written.insert(context.NewRelative(i));
   for (const auto& file : context.zero_size_files) written.insert(file.FullPath());
 
+  // Copies held by an interrupted run, by the OLD path they hold.
+  std::unordered_map<std::u16string, std::vector<std::u16string>> earlier;
+  for (const JournalRecord& record : context.journal->Earlier())
+    if (record.kind == WorkKind::kHold) earlier[record.final].push_back(context.journal->root() + record.work);
+
   for (const FileEntry& entry : new_files) {
     if (entry.action != ActionType::kCpy1) continue;
     const size_t source = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
-    if (source >= old_files.size() || context.held[source]) continue;
-    if (!written.contains(context.OldRelative(source))) continue;
+    if (source >= old_files.size() || !context.held[source].empty()) continue;
+    const std::u16string relative = context.OldRelative(source);
+    if (!written.contains(relative)) continue;
     const FileEntry& old_entry = old_files[source];
-    const std::u16string path = context.OldPath(source);
-    const std::u16string hold = path + kHoldSuffix;
-    if (disk::FileMatches(hold, old_entry.size, old_entry.crc, true)) {
-      context.held[source] = true;
-      continue;
+    bool reused = false;
+    for (const std::u16string& hold : earlier[relative]) {
+      if (context.Holds(hold, old_entry.size, old_entry.crc, true)) {
+        context.held[source] = hold;
+        reused = true;
+        break;
+      }
     }
+    if (reused) continue;
     // Only the OLD content may be held; a file already replaced by an
     // interrupted run cannot serve, and its copies fall back to the file.
-    if (!disk::FileMatches(path, old_entry.size, old_entry.crc, true)) continue;
+    const std::u16string path = context.OldPath(source);
+    if (!context.Holds(path, old_entry.size, old_entry.crc, true)) continue;
+    auto hold = context.journal->Reserve(WorkKind::kHold, path);
+    if (!hold.ok()) continue;
     Print(u"\n Holding copy source %s", path);
-    CopyTarget target = CopyTargetOf(old_entry);
-    if (CopyFileChecked(path, hold, target, true) == kOk) context.held[source] = true;
+    if (CopyFileChecked(path, *hold, CopyTargetOf(old_entry), true, context.journal.get(), &context.commits) == kOk)
+      context.held[source] = *hold;
+  }
+  // The holds must be in place before anything they protect is overwritten.
+  for (const auto& failed : context.FlushCommits()) {
+    for (auto& held : context.held)
+      if (held == failed) held.clear();
   }
 }
 
@@ -242,7 +261,6 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
     if (context.requested_in_place && !context.redirected()) context.Progress(kProgressCopySame);
     CopyPass(context, ActionType::kCpy1, kProgressCopyCpy1);
     CopyPass(context, ActionType::kCpy2, kProgressCopyCpy2);
-    if (context.counters.copy_warnings == 0) ReleaseHeldSources(context);
     PrintSummary(context.counters);
 
     context.Progress(kProgressTrailer);
@@ -252,8 +270,15 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
 
     if (context.options.rollback) {
       const SwapResult swap = SwapIntoTarget(context);
-      if (!swap.committed) {
+      if (!swap.committed && swap.stranded.empty()) {
         result = kRollbackSwapFailed;
+      } else if (!swap.committed) {
+        // The previous version was not fully given back: never claim it was.
+        std::vector<Shortfall> stranded;
+        for (const auto& path : swap.stranded)
+          stranded.push_back({path, u"set aside and not yet given back; running the update again restores it"});
+        PrintShortfalls(stranded, u"the new version could not be put in place, and the previous one not restored");
+        result = kResultUnverified;
       } else {
         if (context.options.create_empty_folders) CreateEmptyFolders(context, context.target_folder);
         if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.target_folder);
@@ -265,6 +290,18 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
     }
   }
   if (context.options.rollback) RemoveRollbackFolder(context);
+
+  // Success is claimed only for what is really there. With rollback and an
+  // error, the target was never changed and keeps the previous version.
+  const bool target_changed = !context.options.rollback || (result != kRollbackSwapFailed && !errors);
+  if (target_changed && result != kResultUnverified) {
+    const std::vector<Shortfall> shortfalls = CheckResult(context);
+    if (!shortfalls.empty()) {
+      PrintShortfalls(shortfalls, u"the update did not complete");
+      if (result == kOk || result == kBlockCountMismatch) result = kResultUnverified;
+    }
+  }
+  if (result == kOk || result == kBlockCountMismatch) RemoveWorkFiles(context);
   context.Progress(kProgressFinished, {}, result);
   return result;
 }

@@ -48,23 +48,22 @@ bool NewFileWriter::Open(uint32_t index) {
 
   if (context_.redirected()) {
     // Rollback: a file already right in the target is not rebuilt.
-    if (disk::FileMatches(context_.TargetPath(index), entry.size, entry.crc, verify)) {
+    if (context_.Holds(context_.TargetPath(index), entry.size, entry.crc, verify)) {
       context_.kept_at_target[index] = true;
       file.passing_over = true;
       return true;
     }
   }
   const std::u16string path = context_.NewPath(index);
-  auto info = platform::GetFileInfo(path);
-  if (!context_.redirected() && info.ok() && info->kind == platform::EntryKind::kFile) {
+  const auto& fact = context_.Fact(path, false);
+  if (!context_.redirected() && fact.regular) {
     context_.Log(70, path);
-    if (info->size == entry.size) {
+    if (fact.size == entry.size) {
       context_.Log(71);
       bool match = true;
       if (verify) {
         Print(u"\n Checking CRC32-C :: ");
-        uint32_t crc = 0;
-        match = disk::FileCrc32c(path, &crc) && crc == entry.crc;
+        match = context_.Holds(path, entry.size, entry.crc, true);
         Print(match ? u"Checked!" : u"Not Checked!");
         context_.Log(match ? 73 : 74);
         Print(u"\n Skipping file: %s", match ? u"Yes!" : u"No!");
@@ -73,6 +72,7 @@ bool NewFileWriter::Open(uint32_t index) {
       }
       if (match) {
         file.passing_over = true;
+        context_.verified[index] = verify;
         // An interrupted run may have left the content right but not its mode or time.
         disk::EnsureAttributesAndTime(path, entry.attributes, WriteTime(entry));
         return true;
@@ -82,7 +82,7 @@ bool NewFileWriter::Open(uint32_t index) {
     }
   }
   context_.Log(75, path);
-  auto created = disk::PartialFile::Create(path);
+  auto created = disk::PartialFile::Create(path, context_.JournalFor(path));
   if (!created.ok()) {
     Print(u"\n ERROR: Creating new file '%s' failed!", path);
     MarkFailed();
@@ -95,7 +95,9 @@ bool NewFileWriter::Open(uint32_t index) {
 void NewFileWriter::Write(std::span<const uint8_t> chunk) {
   Current& file = *current_;
   if (file.passing_over || file.failed || chunk.empty()) return;
-  if (context_.options.verify_crc) file.crc = Crc32c(file.crc, chunk.data(), chunk.size());
+  // Cheap beside the write, and it keeps a damaged file from landing even
+  // when the package does not ask for verification.
+  file.crc = Crc32c(file.crc, chunk.data(), chunk.size());
   if (!file.file.Write(chunk).ok()) {
     Print(u"\n ERROR: Writing new file '%s' failed!", file.file.final_path());
     file.file.Abandon();
@@ -107,7 +109,7 @@ void NewFileWriter::Complete() {
   Current& file = *current_;
   if (file.passing_over || file.failed) return;
   const FileEntry& entry = context_.new_list.files[file.index];
-  if (context_.options.verify_crc) {
+  {
     const bool match = file.crc == file.expected_crc;
     Print(u"\n CRC32-C %s [0x%08X vs 0x%08X]\n", match ? u"Checked!" : u"Not Checked!", file.expected_crc,
           file.crc);
@@ -120,11 +122,12 @@ void NewFileWriter::Complete() {
       return;
     }
   }
-  if (!file.file.Commit(entry.attributes, WriteTime(entry)).ok()) {
+  if (!file.file.Commit(entry.attributes, WriteTime(entry), &context_.commits).ok()) {
     Print(u"\n ERROR: Creating new file '%s' failed!", context_.NewPath(file.index));
     ++context_.counters.update_errors;
     return;
   }
+  context_.verified[file.index] = true;
   context_.Log(76);
 }
 

@@ -14,78 +14,130 @@
 namespace bw::decoder {
 namespace {
 
-std::u16string SetAsidePath(const DecodeContext& context, size_t index) {
-  return context.TargetPath(index) + kRollbackSuffix;
+// Only a folder this decoder makes for rollback is ever removed by a later
+// run: directly in the temporary folder (or the target) and named so.
+bool IsOurRollbackFolder(const DecodeContext& context, std::u16string_view folder) {
+  const std::u16string_view trimmed = WithoutTrailingSeparators(folder);
+  const SplitPathResult split = SplitPath(trimmed);
+  if (split.name.substr(0, std::size(kRollbackFolderPrefix) - 1) != kRollbackFolderPrefix) return false;
+  const std::u16string parent = AsFolderRoot(split.directory);
+  auto temporary = platform::TempDirectory();
+  return (temporary.ok() && parent == AsFolderRoot(*temporary)) || parent == context.target_folder;
 }
 
 }  // namespace
 
 void RecoverInterruptedRun(DecodeContext& context) {
-  const size_t count = context.new_list.files.size();
-  std::unordered_set<std::u16string> listed;
-  for (size_t i = 0; i < count; ++i) listed.insert(context.NewRelative(i));
-  for (size_t i = 0; i < count; ++i) {
-    // A file the new version itself names so is no leftover.
-    if (listed.contains(context.NewRelative(i) + kPartialSuffix)) continue;
-    const std::u16string partial = context.NewPath(i) + kPartialSuffix;
-    if (platform::Exists(partial)) disk::DeleteFile(partial);
-  }
-  if (!context.requested_in_place) return;
-  const std::u16string marker = context.target_folder + kRollbackCommitMarker;
-  const bool committed = platform::Exists(marker);
-  for (size_t i = 0; i < count; ++i) {
-    const std::u16string set_aside = SetAsidePath(context, i);
-    if (!platform::IsRegularFile(set_aside)) continue;
-    if (committed) {
-      Print(u"\n Removing item left by an interrupted update: %s", set_aside);
-      disk::DeleteFile(set_aside);
-    } else {
-      Print(u"\n Restoring item left by an interrupted update: %s", context.TargetPath(i));
-      disk::MoveReplace(set_aside, context.TargetPath(i));
+  Journal& journal = *context.journal;
+  const std::vector<JournalRecord>& records = journal.Earlier();
+  size_t last_commit = 0;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].kind == WorkKind::kCommit) last_commit = i + 1;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const JournalRecord& record = records[i];
+    const std::u16string work = WorkPath(journal, record);
+    switch (record.kind) {
+      case WorkKind::kPartial:
+        if (!platform::IsRegularFile(work)) break;
+        Print(u"\n Removing a file left half written by an interrupted update: %s", work);
+        disk::DeleteFile(work);
+        break;
+      case WorkKind::kSetAside: {
+        if (!platform::IsRegularFile(work)) break;
+        const std::u16string final = journal.root() + record.final;
+        if (i < last_commit) {
+          // The swap had put every new file in place: the old one goes.
+          Print(u"\n Removing item left by an interrupted update: %s", work);
+          disk::DeleteFile(work);
+        } else {
+          Print(u"\n Restoring item left by an interrupted update: %s", final);
+          disk::MoveReplace(work, final);
+        }
+        break;
+      }
+      case WorkKind::kTempFolder:
+        if (IsOurRollbackFolder(context, work) && platform::IsDirectory(work)) disk::RemoveTree(work);
+        break;
+      case WorkKind::kHold:    // still needed while copies from it are due
+      case WorkKind::kCommit:
+        break;
     }
   }
-  if (committed) disk::DeleteFile(marker);
 }
 
-void RedirectForRollback(DecodeContext& context) {
+void RemoveWorkFiles(DecodeContext& context) {
+  Journal& journal = *context.journal;
+  for (const JournalRecord& record : journal.records()) {
+    if (record.kind == WorkKind::kCommit || record.kind == WorkKind::kTempFolder) continue;
+    const std::u16string work = WorkPath(journal, record);
+    if (platform::IsRegularFile(work)) disk::DeleteFile(work);
+  }
+  journal.Remove();
+}
+
+bool RedirectForRollback(DecodeContext& context) {
   auto temporary = platform::TempDirectory();
   const std::u16string base = temporary.ok() ? *temporary : context.target_folder;
-  uint64_t tick = platform::TickCountMs();
-  std::u16string folder = base + Format(u"%lld\\", tick);
-  while (platform::Exists(folder)) folder = base + Format(u"%lld\\", ++tick);
-  context.new_folder = folder;
+  auto created = platform::CreatePrivateDirectory(base, kRollbackFolderPrefix);
+  if (!created.ok()) {
+    Print(u"\n ERROR: the rollback folder could not be created in '%s': %s\n", base, created.status().message());
+    return false;
+  }
+  context.new_folder = AsFolderRoot(*created);
   context.in_place = false;
-  disk::CreateDirectories(folder);
-  Print(u"\n New rollback temp path: %s", folder);
+  // Named before anything is written in it, so a killed run's folder is removed
+  // by the next one.
+  context.journal->RecordTempFolder(context.new_folder);
+  Print(u"\n New rollback temp path: %s", context.new_folder);
+  return true;
 }
 
 SwapResult SwapIntoTarget(DecodeContext& context) {
   SwapResult result;
   context.Progress(kProgressRollbackSwap);
+  Journal& journal = *context.journal;
   const auto& files = context.new_list.files;
   std::vector<size_t> moving;
   for (size_t i = 0; i < files.size(); ++i)
     if (!context.kept_at_target[i]) moving.push_back(i);
 
-  Print(u"\n\n Renaming items:");
-  std::vector<bool> set_aside(files.size(), false);
+  // Every file to be set aside is named in the journal, durably, before the
+  // first one moves: a run killed in the middle gives them all back.
+  std::vector<std::u16string> set_aside(files.size());
+  std::vector<bool> moved(files.size(), false);
   for (size_t i : moving) {
-    const std::u16string real = context.TargetPath(i);
-    if (!platform::Exists(real)) continue;
-    Print(u"\n Renaming file %s (for rollback)", real);
-    if (disk::MoveReplace(real, SetAsidePath(context, i)).ok()) {
-      set_aside[i] = true;
+    if (!platform::Exists(context.TargetPath(i))) continue;
+    auto work = journal.Reserve(WorkKind::kSetAside, context.TargetPath(i));
+    if (!work.ok()) {
+      ++result.issues;
+      continue;
+    }
+    set_aside[i] = std::move(work).value();
+  }
+  if (result.issues == 0 && !journal.Sync().ok()) ++result.issues;
+
+  Print(u"\n\n Renaming items:");
+  for (size_t i : moving) {
+    if (result.issues > 0 || set_aside[i].empty()) continue;
+    Print(u"\n Renaming file %s (for rollback)", context.TargetPath(i));
+    if (disk::Move(context.TargetPath(i), set_aside[i]).ok()) {
+      moved[i] = true;
     } else {
       ++result.issues;
     }
   }
   Print(u"\n\n Done renaming items (%d issues)!", result.issues);
 
+  // Gives every set-aside file its name back; a file that cannot be given
+  // back stays under its journaled name and the next run restores it.
   auto give_back = [&](bool remove_added) {
     for (size_t i : moving) {
-      if (set_aside[i]) {
-        disk::MoveReplace(SetAsidePath(context, i), context.TargetPath(i));
-      } else if (remove_added && platform::IsRegularFile(context.TargetPath(i))) {
+      if (moved[i]) {
+        if (!disk::MoveReplace(set_aside[i], context.TargetPath(i)).ok()) {
+          result.stranded.push_back(context.TargetPath(i));
+        }
+      } else if (remove_added && set_aside[i].empty() && platform::IsRegularFile(context.TargetPath(i))) {
+        // Nothing stood there before the swap: the swap added it.
         disk::DeleteFile(context.TargetPath(i));
       }
     }
@@ -98,26 +150,34 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   Print(u"\n\n Copying items from temp to new folder:");
   for (size_t i : moving) {
     if (CopyFileChecked(context.NewPath(i), context.TargetPath(i), CopyTargetOf(files[i]),
-                        context.options.verify_crc) != kOk)
+                        context.options.verify_crc, &journal, &context.commits) != kOk) {
       ++result.issues;
+    }
   }
+  const auto failed = context.FlushCommits();
+  result.issues += static_cast<uint32_t>(failed.size());
   Print(u"\n\n Done copying items (%d issues)!", result.issues);
   if (result.issues > 0) {
     give_back(true);
     return result;
   }
+  for (size_t i : moving) context.verified[i] = context.options.verify_crc;
 
-  result.committed = true;
   // From here on an interrupted run completes the swap instead of undoing it.
-  const std::u16string marker = context.target_folder + kRollbackCommitMarker;
-  if (!moving.empty()) disk::CreateEmptyFile(marker);
+  if (!journal.RecordCommit().ok() || !journal.Sync().ok()) {
+    // Without a durable commit record a later run would give the old files
+    // back over the new ones: keep the previous version now instead.
+    give_back(false);
+    ++result.issues;
+    return result;
+  }
+  result.committed = true;
   Print(u"\n\n Delete all renamed items:");
   uint32_t delete_issues = 0;
   for (size_t i : moving) {
-    if (set_aside[i] && !disk::DeleteFile(SetAsidePath(context, i)).ok()) ++delete_issues;
+    if (moved[i] && !disk::DeleteFile(set_aside[i]).ok()) ++delete_issues;
   }
   Print(u"\n\n Done removing items (%d issues)!", delete_issues);
-  if (!moving.empty()) disk::DeleteFile(marker);
   for (size_t i = 0; i < files.size(); ++i) {
     if (context.kept_at_target[i])
       disk::EnsureAttributesAndTime(context.TargetPath(i), files[i].attributes, WriteTime(files[i]));
@@ -143,6 +203,7 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
     for (std::u16string_view f = folder.relative_path; !f.empty(); f = ParentPath(f)) new_folders.emplace(f);
   }
   uint32_t count = 0;
+  std::vector<std::u16string> changed_folders;
   for (size_t i = 0; i < context.old_list.files.size(); ++i) {
     const FileEntry& entry = context.old_list.files[i];
     const std::u16string relative = context.OldRelative(i);
@@ -151,8 +212,12 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
     Print(u"\n %s", path);
     if (!platform::Exists(path)) {
       Print(u" - legacy file does not exist anymore.");
+    } else if (disk::DeleteFile(path).ok()) {
+      Print(u" - deleted!");
+      changed_folders.emplace_back(ParentPath(path));
     } else {
-      Print(u" - %s", disk::DeleteFile(path).ok() ? u"deleted!" : u"could not delete");
+      Print(u" - could not delete");
+      context.legacy_left.push_back(relative);
     }
     for (std::u16string_view folder = entry.directory; !folder.empty(); folder = ParentPath(folder)) {
       if (new_folders.contains(std::u16string(folder))) break;
@@ -160,6 +225,7 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
     }
     ++count;
   }
+  disk::SyncFolders(changed_folders);
   Print(u"\n %d files marked for deletion\n", count);
   return count;
 }

@@ -1,30 +1,41 @@
 // Rollback: the new version is built in a folder of its own and swapped into
 // the target only when everything succeeded. The swap sets every replaced file
-// aside under kRollbackSuffix, copies the new files in, and only then deletes
-// what was set aside; a commit marker tells an interrupted swap which way to
-// finish.
+// aside under a journaled work name, copies the new files in, and only then
+// deletes what was set aside; a commit record in the journal tells an
+// interrupted swap which way to finish.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "decoder/decode_context.h"
 
 namespace bw::decoder {
 
-// Before a decode writes anything in place: finishes what an interrupted run
-// left. Without a commit marker, set-aside files get their names back (the
-// swap had not completed, so the target returns to the previous version);
-// with one, they are deleted (every new file was already in place). Partial
-// files of interrupted writes are removed as well.
+// Before a decode writes anything: finishes what an interrupted run left,
+// as its journal tells. Set-aside files of a swap that was not committed get
+// their names back (the target returns to the previous version); those of a
+// committed swap are deleted. Half-written files and rollback folders of
+// killed runs are removed; held copy sources stay for this run. Nothing the
+// journal does not name is touched.
 void RecoverInterruptedRun(DecodeContext& context);
 
-// Redirects the NEW folder to a new folder in the system's temporary folder
-// (or beside the target when there is none) and creates it.
-void RedirectForRollback(DecodeContext& context);
+// After a decode that ended well: deletes every work file the journal names
+// that is still there, then the journal.
+void RemoveWorkFiles(DecodeContext& context);
+
+// Redirects the NEW folder to a new private folder (owner only, created
+// exclusively) in the system's temporary folder, or in the target when there
+// is none; false when it cannot be created.
+bool RedirectForRollback(DecodeContext& context);
 
 struct SwapResult {
   bool committed = false;  // the target now holds the new version
   uint32_t issues = 0;
+  // Not committed: files that could not get their names back (they stay
+  // under their journaled work names until the next run restores them).
+  std::vector<std::u16string> stranded;
 };
 
 // Swaps the built files into the target. When setting aside or copying
