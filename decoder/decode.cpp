@@ -283,7 +283,8 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   // One update of a folder at a time, from the first look at it to the result.
   auto lock = LockTarget(context, (arguments.flags & BW_DECODE_FLAG_NO_WAIT) == 0);
   if (!lock.ok()) return kTargetBusy;
-  if ((arguments.flags & BW_DECODE_FLAG_FOLLOW_LINKS) == 0) {
+  context.follow_links = (arguments.flags & BW_DECODE_FLAG_FOLLOW_LINKS) != 0;
+  if (!context.follow_links) {
     if (const uint32_t result = CheckNoLinks(context); result != kOk) return result;
   }
 

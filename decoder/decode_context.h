@@ -61,6 +61,8 @@ struct DecodeContext {
   ResolvedOptions options;
   Counters counters;
 
+  // The caller lets paths pass through folder links inside the target.
+  bool follow_links = false;
   // True while the OLD folder is written in place; rollback clears it.
   bool in_place = false;
   // The request named the same folder twice (kept when rollback redirects).

@@ -64,7 +64,7 @@ platform::Status Move(std::u16string_view from, std::u16string_view to) {
 }
 
 platform::Status DeleteFile(std::u16string_view path) {
-  if (Step()) return InjectedFault(path);
+  Step();  // removing never needs space: a full disk does not stop it
   platform::SetAttributes(path, platform::kAttributeNormal);
   auto status = platform::DeleteFile(path);
   Step();
@@ -72,14 +72,14 @@ platform::Status DeleteFile(std::u16string_view path) {
 }
 
 platform::Status RemoveDirectory(std::u16string_view path) {
-  if (Step()) return InjectedFault(path);
+  Step();  // removing never needs space: a full disk does not stop it
   auto status = platform::RemoveDirectory(path);
   Step();
   return status;
 }
 
 platform::Status RemoveTree(std::u16string_view path) {
-  if (Step()) return InjectedFault(path);
+  Step();  // removing never needs space: a full disk does not stop it
   auto status = platform::RemoveTree(path);
   Step();
   return status;
@@ -87,7 +87,7 @@ platform::Status RemoveTree(std::u16string_view path) {
 
 platform::Status SetAttributesAndTime(std::u16string_view path, uint32_t attributes,
                                       uint64_t write_time) {
-  if (Step()) return InjectedFault(path);
+  Step();  // nor does setting a mode or a time
   // The time first: a read-only file may refuse it on some systems.
   auto time_status = platform::SetLastWriteTime(path, write_time);
   auto status = platform::SetAttributes(path, attributes);

@@ -301,7 +301,10 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
       if (result == kOk || result == kBlockCountMismatch) result = kResultUnverified;
     }
   }
-  if (result == kOk || result == kBlockCountMismatch) RemoveWorkFiles(context);
+  if ((result == kOk || result == kBlockCountMismatch) && !RemoveWorkFiles(context)) {
+    Print(u"; running the update again removes it.\n");
+    result = kResultUnverified;
+  }
   context.Progress(kProgressFinished, {}, result);
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "core/narration/narration.h"
 #include "core/platform/fs.h"
 #include "core/text/format.h"
 #include "core/text/path.h"
@@ -192,12 +193,16 @@ platform::Status Journal::Sync() {
   return {};
 }
 
-void Journal::Remove() {
+bool Journal::Remove() {
   Earlier();
   file_.reset();
-  if (!path_.empty() && platform::IsRegularFile(path_)) disk::DeleteFile(path_);
+  if (!path_.empty() && platform::IsRegularFile(path_) && !disk::DeleteFile(path_).ok()) {
+    Print(u"\n ERROR: the work journal '%s' could not be removed", path_);
+    return false;
+  }
   earlier_.clear();
   records_.clear();
+  return true;
 }
 
 }  // namespace bw::decoder

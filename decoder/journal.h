@@ -68,7 +68,8 @@ class Journal {
   // Makes the records written so far durable.
   platform::Status Sync();
   // The update is complete and no work file is left: the journal goes.
-  void Remove();
+  // False when it could not be deleted.
+  bool Remove();
 
   // True when `name` (one path component) has the form of a work name.
   static bool IsWorkName(std::u16string_view name);

@@ -41,8 +41,9 @@ std::vector<Shortfall> CheckResult(DecodeContext& context) {
   }
   if (context.options.create_empty_folders) {
     for (const FolderEntry& folder : context.empty_folders) {
-      if (!platform::IsDirectory(context.target_folder + folder.relative_path))
-        shortfalls.push_back({folder.relative_path, u"empty folder missing"});
+      auto info = platform::GetFileInfo(context.target_folder + folder.relative_path, context.follow_links);
+      if (!info.ok() || info->kind != platform::EntryKind::kDirectory)
+        shortfalls.push_back({folder.relative_path, u"folder missing"});
     }
   }
   if (context.options.create_zero_sized_files) {

@@ -65,14 +65,19 @@ void RecoverInterruptedRun(DecodeContext& context) {
   }
 }
 
-void RemoveWorkFiles(DecodeContext& context) {
+bool RemoveWorkFiles(DecodeContext& context) {
   Journal& journal = *context.journal;
+  bool all = true;
   for (const JournalRecord& record : journal.records()) {
     if (record.kind == WorkKind::kCommit || record.kind == WorkKind::kTempFolder) continue;
     const std::u16string work = WorkPath(journal, record);
-    if (platform::IsRegularFile(work)) disk::DeleteFile(work);
+    if (platform::IsRegularFile(work) && !disk::DeleteFile(work).ok()) {
+      Print(u"\n ERROR: the work file '%s' could not be removed", work);
+      all = false;
+    }
   }
-  journal.Remove();
+  // The journal names what is left, so it stays with it.
+  return all && journal.Remove();
 }
 
 bool RedirectForRollback(DecodeContext& context) {

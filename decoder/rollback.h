@@ -22,8 +22,8 @@ namespace bw::decoder {
 void RecoverInterruptedRun(DecodeContext& context);
 
 // After a decode that ended well: deletes every work file the journal names
-// that is still there, then the journal.
-void RemoveWorkFiles(DecodeContext& context);
+// that is still there, then the journal. False when something stays.
+bool RemoveWorkFiles(DecodeContext& context);
 
 // Redirects the NEW folder to a new private folder (owner only, created
 // exclusively) in the system's temporary folder, or in the target when there

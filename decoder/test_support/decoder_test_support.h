@@ -86,6 +86,8 @@ struct ApplyOptions {
   fs::path key_folder;
   fs::path metadata_out;  // saves the package's metadata there
   std::vector<uint32_t>* progress_codes = nullptr;
+  uint8_t flags = 0;                   // BW_DECODE_FLAG_*
+  std::string* narration = nullptr;    // receives what the decode prints
 };
 uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
                       const ApplyOptions& options = {});
@@ -108,10 +110,16 @@ class ScopedEnvironment {
   bool had_value_ = false;
 };
 
-// Swallows narration so test output stays readable.
+// Swallows narration so test output stays readable, or keeps it in `kept`.
 class QuietNarration : public NarrationSink {
  public:
-  void Write(std::string_view) override {}
+  explicit QuietNarration(std::string* kept = nullptr) : kept_(kept) {}
+  void Write(std::string_view text) override {
+    if (kept_ != nullptr) kept_->append(text);
+  }
+
+ private:
+  std::string* kept_;
 };
 
 }  // namespace bw::decoder::testing
