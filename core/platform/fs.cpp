@@ -9,6 +9,16 @@ std::optional<uint32_t> PosixModeOf(uint32_t attributes) {
   return mode;
 }
 
+const char* KindName(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kFile: return "file";
+    case EntryKind::kDirectory: return "folder";
+    case EntryKind::kSymlink: return "symbolic link";
+    case EntryKind::kOther: break;
+  }
+  return "special file";
+}
+
 Status RenameReplace(std::u16string_view from, std::u16string_view to) { return MoveFile(from, to, true); }
 
 }  // namespace bw::platform

@@ -34,6 +34,8 @@ inline constexpr uint32_t kAttributeReparsePoint = 0x400;
 std::optional<uint32_t> PosixModeOf(uint32_t attributes);
 
 enum class EntryKind : uint8_t { kFile, kDirectory, kSymlink, kOther };
+// For messages: "file", "folder", "symbolic link", "special file".
+const char* KindName(EntryKind kind);
 
 struct FileInfo {
   EntryKind kind = EntryKind::kOther;
