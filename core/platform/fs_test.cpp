@@ -308,6 +308,43 @@ TEST(FileSystem, RemoveTreeRemovesLinksWithoutFollowingThem) {
   EXPECT_FALSE(Exists(dir / u"lone.txt"));
 }
 
+TEST(FileSystem, FindLinkOnPathReportsTheFirstLinkBelowTheRoot) {
+  TestFolder dir;
+  ASSERT_TRUE(CreateDirectories(dir / u"real\\inner").ok());
+  WriteText(dir / u"real\\inner\\f.txt", "f");
+  ASSERT_TRUE(CreateDirectories(dir / u"tree\\a").ok());
+  WriteText(dir / u"tree\\a\\file", "x");
+  Link(dir / u"real", dir / u"tree\\a\\mid");
+  Link(dir / u"real\\inner\\f.txt", dir / u"tree\\a\\last");
+  Link(dir / u"tree", dir / u"root_link");
+  const std::u16string root = dir / u"tree";  // without a trailing separator: one is added
+
+  struct Case {
+    std::u16string_view relative;
+    std::u16string_view found;  // empty: none
+  };
+  const Case cases[] = {
+      {u"a\\mid\\inner\\f.txt", u"tree\\a\\mid"},  // in the middle, although all below exists
+      {u"a/mid", u"tree\\a\\mid"},
+      {u"a\\last", u"tree\\a\\last"},  // the last component
+      {u"a\\file", u""},
+      {u"a\\new\\deeper\\name", u""},  // missing: the walk ends there
+      {u"a\\file\\below", u""},        // below a file: nothing can exist
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToNativePath(c.relative));
+    Result<std::optional<std::u16string>> found = FindLinkOnPath(root, c.relative);
+    ASSERT_TRUE(found.ok()) << found.status().message();
+    EXPECT_EQ(found->value_or(u""), c.found.empty() ? u"" : dir / c.found);
+  }
+  // The root is trusted, a link or not.
+  EXPECT_EQ(FindLinkOnPath(dir / u"root_link\\", u"a\\file").value(), std::nullopt);
+  EXPECT_EQ(FindLinkOnPath(dir / u"root_link\\", u"a\\last").value(), dir / u"root_link\\a\\last");
+  for (std::u16string_view bad : {u"\\a", u"a\\..\\..\\x", u"./a"})
+    EXPECT_EQ(FindLinkOnPath(root, bad).status().kind(), ErrorKind::kInvalidArgument) << ToNativePath(bad);
+}
+
 TEST(FileSystem, LinkToAFolderIsNoFolderEvenAsARoot) {
   TestFolder dir;
   ASSERT_TRUE(CreateDirectories(dir / u"real").ok());
