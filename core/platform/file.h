@@ -55,14 +55,22 @@ class File {
   bool WriteAll(const void* data, size_t size) { return Write(data, size) == size; }
 };
 
+// Modes marked "regular file only" refuse anything else with an error naming
+// what is there ("is a folder", "is a FIFO", "is a socket", "is a device"):
+// ErrorKind::kIsADirectory for a folder, kNotAFile for the rest. They never
+// wait on a FIFO.
 enum class OpenMode : uint8_t {
-  kRead,          // existing file, read only, others may read and write too
+  kRead,          // existing regular file only (a link to one is followed), read only; others may read and write too
   kReadWrite,     // existing file, read and write, content kept
   kCreate,        // created or truncated, read and write
   kCreateNew,     // created, read and write; fails when the file exists
   kCreateNewPrivate,  // as kCreateNew, readable by the owner only (secrets such as private keys)
   kOpenOrCreate,  // opened or created, read and write, content kept
   kAppend,        // opened or created for writing, every write at the end
+  // As kAppend, regular file only, and a link at the path itself is refused
+  // (kNotAFile, "is a symbolic link") instead of followed: for a log that
+  // someone could replace with a link to a file elsewhere.
+  kAppendNoFollow,
 };
 
 Result<std::unique_ptr<File>> OpenFile(std::u16string_view path, OpenMode mode);

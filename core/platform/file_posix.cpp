@@ -7,6 +7,7 @@
 
 #include "core/platform/file.h"
 #include "core/platform/native_path.h"
+#include "core/platform/posix_open.h"
 
 namespace bw::platform {
 namespace {
@@ -117,23 +118,33 @@ Result<std::unique_ptr<File>> OpenFile(std::u16string_view path, OpenMode mode) 
     case OpenMode::kCreateNewPrivate: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     case OpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case OpenMode::kAppendNoFollow: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
   }
+  const mode_t create_mode = mode == OpenMode::kCreateNewPrivate ? 0600 : 0666;
+
+  if (mode == OpenMode::kRead || mode == OpenMode::kAppendNoFollow) {
+    Result<int> fd = OpenRegularFile(*native, flags, create_mode, "open", path);
+    if (!fd) return fd.status();
+    // A read-only file is refused for writing as on Windows, even to root.
+    // Appending changes nothing before this check, so it can follow the open.
+    struct stat st {};
+    if (mode == OpenMode::kAppendNoFollow && (::fstat(*fd, &st) != 0 || (st.st_mode & S_IWUSR) == 0)) {
+      ::close(*fd);
+      return Status::FromErrno(EACCES, "open", path);
+    }
+    return std::unique_ptr<File>(std::make_unique<PosixFile>(*fd, std::u16string(path)));
+  }
+
   // A read-only file is refused for writing as on Windows, even to root.
   struct stat existing {};
-  if (mode != OpenMode::kRead && mode != OpenMode::kCreateNew && mode != OpenMode::kCreateNewPrivate && ::stat(native->c_str(), &existing) == 0 &&
+  if (mode != OpenMode::kCreateNew && mode != OpenMode::kCreateNewPrivate && ::stat(native->c_str(), &existing) == 0 &&
       S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0)
     return Status::FromErrno(EACCES, "open", path);
   int fd;
   do {
-    fd = ::open(native->c_str(), flags, mode == OpenMode::kCreateNewPrivate ? 0600 : 0666);
+    fd = ::open(native->c_str(), flags, create_mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Status::FromErrno(errno, "open", path);
-  // A folder opens for reading on POSIX but never on Windows: refuse it here too.
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return Status::FromErrno(EISDIR, "open", path);
-  }
+  if (fd < 0) return Status::FromErrno(errno, "open", path);  // a folder: EISDIR, as on Windows
   return std::unique_ptr<File>(std::make_unique<PosixFile>(fd, std::u16string(path)));
 }
 

@@ -34,6 +34,8 @@ inline constexpr uint32_t kAttributeReparsePoint = 0x400;
 std::optional<uint32_t> PosixModeOf(uint32_t attributes);
 
 enum class EntryKind : uint8_t { kFile, kDirectory, kSymlink, kOther };
+// For messages: "file", "folder", "symbolic link", "special file".
+const char* KindName(EntryKind kind);
 
 struct FileInfo {
   EntryKind kind = EntryKind::kOther;
@@ -47,6 +49,16 @@ Result<FileInfo> GetFileInfo(std::u16string_view path, bool follow_links = false
 bool Exists(std::u16string_view path);  // anything, a dangling link included
 bool IsDirectory(std::u16string_view path);  // a link to a folder is not one
 bool IsRegularFile(std::u16string_view path);  // nor is a link to a file
+
+// Walks `relative` (components separated by '\' or '/', no leading
+// separator, no "." or "..") below `root` one component at a time, without
+// following links, and returns the first prefix (root + components, joined
+// with backslashes) that is a symbolic link (on Windows: any reparse point),
+// or nullopt when none is. `root` itself is trusted and not looked at. A
+// component that does not exist ends the walk: nothing below it can be a link
+// yet. Lets a caller refuse to write through a link planted in a tree it is
+// about to change.
+Result<std::optional<std::u16string>> FindLinkOnPath(std::u16string_view root, std::u16string_view relative);
 
 Result<uint32_t> GetAttributes(std::u16string_view path);
 // Applies an attribute word. On POSIX, when the high bits hold a mode (see

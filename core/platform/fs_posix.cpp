@@ -14,6 +14,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/fs.h"
 #include "core/platform/native_path.h"
+#include "core/platform/posix_open.h"
 #include "core/platform/posix_stat.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
@@ -298,11 +299,12 @@ Status MoveFile(std::u16string_view from, std::u16string_view to, bool replace_e
 Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists) {
   BW_NATIVE_OR_RETURN(native_from, from);
   BW_NATIVE_OR_RETURN(native_to, to);
-  const int in = ::open(native_from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Errno("copy from", from);
+  Result<int> opened = OpenRegularFile(native_from, O_RDONLY, 0, "copy from", from);
+  if (!opened) return opened.status();
+  const int in = *opened;
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(in, &st) != 0) {
+    const int error = errno;
     ::close(in);
     return Status::FromErrno(error, "copy from", from);
   }

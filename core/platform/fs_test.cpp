@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -34,6 +36,10 @@ std::string ReadText(const std::u16string& path) {
   std::string text(1 << 16, '\0');
   text.resize(file ? file->Read(text.data(), text.size()) : 0);
   return text;
+}
+
+void Link(const std::u16string& target, const std::u16string& link) {
+  ASSERT_EQ(::symlink(ToNativePath(target).c_str(), ToNativePath(link).c_str()), 0) << ToNativePath(link);
 }
 
 mode_t ModeOf(const std::u16string& path) {
@@ -94,6 +100,86 @@ TEST(File, OpenModesAndTheirRefusals) {
   EXPECT_TRUE(DeleteFile(path).ok());
 
   EXPECT_EQ(OpenFile(dir.root(), OpenMode::kRead).status().kind(), ErrorKind::kIsADirectory);
+}
+
+// Binds a Unix socket at `path`; the socket is closed, its name stays.
+void MakeSocket(const std::u16string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string native = ToNativePath(path);
+  ASSERT_LT(native.size(), sizeof(address.sun_path));
+  native.copy(address.sun_path, native.size());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
+TEST(File, RegularFileOnlyModesNameWhatIsThereAndNeverWait) {
+  TestFolder dir;
+  ASSERT_TRUE(CreateDirectory(dir / u"folder").ok());
+  ASSERT_EQ(::mkfifo(ToNativePath(dir / u"fifo").c_str(), 0600), 0);
+  MakeSocket(dir / u"socket");
+  WriteText(dir / u"file", "text");
+  Link(dir / u"fifo", dir / u"link_to_fifo");
+  Link(u"/dev/null", dir / u"link_to_device");
+  Link(dir / u"file", dir / u"link_to_file");
+
+  struct Case {
+    std::u16string_view name;
+    OpenMode mode;
+    ErrorKind kind;  // kNone: opens
+    const char* said;
+  };
+  const Case cases[] = {
+      {u"folder", OpenMode::kRead, ErrorKind::kIsADirectory, "is a folder"},
+      {u"fifo", OpenMode::kRead, ErrorKind::kNotAFile, "is a FIFO"},
+      {u"socket", OpenMode::kRead, ErrorKind::kNotAFile, "is a socket"},
+      {u"link_to_fifo", OpenMode::kRead, ErrorKind::kNotAFile, "is a FIFO"},
+      {u"link_to_device", OpenMode::kRead, ErrorKind::kNotAFile, "is a device"},
+      {u"link_to_file", OpenMode::kRead, ErrorKind::kNone, ""},
+      {u"folder", OpenMode::kAppendNoFollow, ErrorKind::kIsADirectory, "is a folder"},
+      {u"fifo", OpenMode::kAppendNoFollow, ErrorKind::kNotAFile, "is a FIFO"},  // nobody reads it
+      {u"socket", OpenMode::kAppendNoFollow, ErrorKind::kNotAFile, "is a socket"},
+      {u"link_to_file", OpenMode::kAppendNoFollow, ErrorKind::kNotAFile, "is a symbolic link"},
+      {u"link_to_device", OpenMode::kAppendNoFollow, ErrorKind::kNotAFile, "is a symbolic link"},
+      {u"file", OpenMode::kAppendNoFollow, ErrorKind::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToNativePath(c.name) + (c.mode == OpenMode::kRead ? " read" : " append"));
+    Result<std::unique_ptr<File>> opened = OpenFile(dir / c.name, c.mode);
+    EXPECT_EQ(opened.status().kind(), c.kind) << opened.status().message();
+    if (c.kind == ErrorKind::kNone) continue;
+    const std::string expected = ToNativePath(c.name) + "': " + c.said;
+    const std::string message = opened.status().message();
+    EXPECT_TRUE(message.size() >= expected.size() && message.ends_with(expected)) << message;
+  }
+
+  // A FIFO somebody reads opens without waiting, and is refused all the same.
+  const int reader = ::open(ToNativePath(dir / u"fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(OpenFile(dir / u"fifo", OpenMode::kAppendNoFollow).status().kind(), ErrorKind::kNotAFile);
+  ::close(reader);
+  EXPECT_EQ(MappedFile::Open(dir / u"fifo").status().kind(), ErrorKind::kNotAFile);
+  EXPECT_EQ(CopyFile(dir / u"fifo", dir / u"copy", false).kind(), ErrorKind::kNotAFile);
+}
+
+TEST(File, AppendNoFollowCreatesAppendsAndHonoursReadOnly) {
+  TestFolder dir;
+  const std::u16string log = dir / u"events.log";
+  for (std::string_view line : {"one\n", "two\n"}) {
+    auto file = Open(log, OpenMode::kAppendNoFollow);
+    ASSERT_TRUE(file && file->WriteAll(line.data(), line.size()));
+  }
+  EXPECT_EQ(ReadText(log), "one\ntwo\n");
+  ASSERT_TRUE(SetAttributes(log, kAttributeReadOnly).ok());
+  EXPECT_EQ(OpenFile(log, OpenMode::kAppendNoFollow).status().kind(), ErrorKind::kAccessDenied);
+  // The file a planted link names is left alone.
+  ASSERT_TRUE(SetAttributes(log, kAttributeNormal).ok());
+  Link(log, dir / u"planted.log");
+  EXPECT_FALSE(OpenFile(dir / u"planted.log", OpenMode::kAppendNoFollow).ok());
+  EXPECT_EQ(ReadText(log), "one\ntwo\n");
+  EXPECT_STREQ(KindName(GetFileInfo(dir / u"planted.log").value().kind), "symbolic link");
 }
 
 TEST(File, MemoryFileBehavesLikeADiskFile) {
@@ -183,10 +269,6 @@ TEST(FileSystem, PrivateFoldersAreNewAndOwnerOnly) {
     EXPECT_EQ(CreatePrivateDirectory(dir.root(), prefix).status().kind(), ErrorKind::kInvalidArgument);
 }
 
-void Link(const std::u16string& target, const std::u16string& link) {
-  ASSERT_EQ(::symlink(ToNativePath(target).c_str(), ToNativePath(link).c_str()), 0) << ToNativePath(link);
-}
-
 TEST(FileSystem, RemoveTreeRemovesLinksWithoutFollowingThem) {
   TestFolder dir;
   const std::u16string outside = dir / u"outside\\";
@@ -224,6 +306,43 @@ TEST(FileSystem, RemoveTreeRemovesLinksWithoutFollowingThem) {
   ASSERT_TRUE(SetAttributes(dir / u"lone.txt", kAttributeReadOnly).ok());
   ASSERT_TRUE(RemoveTree(dir / u"lone.txt").ok());
   EXPECT_FALSE(Exists(dir / u"lone.txt"));
+}
+
+TEST(FileSystem, FindLinkOnPathReportsTheFirstLinkBelowTheRoot) {
+  TestFolder dir;
+  ASSERT_TRUE(CreateDirectories(dir / u"real\\inner").ok());
+  WriteText(dir / u"real\\inner\\f.txt", "f");
+  ASSERT_TRUE(CreateDirectories(dir / u"tree\\a").ok());
+  WriteText(dir / u"tree\\a\\file", "x");
+  Link(dir / u"real", dir / u"tree\\a\\mid");
+  Link(dir / u"real\\inner\\f.txt", dir / u"tree\\a\\last");
+  Link(dir / u"tree", dir / u"root_link");
+  const std::u16string root = dir / u"tree";  // without a trailing separator: one is added
+
+  struct Case {
+    std::u16string_view relative;
+    std::u16string_view found;  // empty: none
+  };
+  const Case cases[] = {
+      {u"a\\mid\\inner\\f.txt", u"tree\\a\\mid"},  // in the middle, although all below exists
+      {u"a/mid", u"tree\\a\\mid"},
+      {u"a\\last", u"tree\\a\\last"},  // the last component
+      {u"a\\file", u""},
+      {u"a\\new\\deeper\\name", u""},  // missing: the walk ends there
+      {u"a\\file\\below", u""},        // below a file: nothing can exist
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToNativePath(c.relative));
+    Result<std::optional<std::u16string>> found = FindLinkOnPath(root, c.relative);
+    ASSERT_TRUE(found.ok()) << found.status().message();
+    EXPECT_EQ(found->value_or(u""), c.found.empty() ? u"" : dir / c.found);
+  }
+  // The root is trusted, a link or not.
+  EXPECT_EQ(FindLinkOnPath(dir / u"root_link\\", u"a\\file").value(), std::nullopt);
+  EXPECT_EQ(FindLinkOnPath(dir / u"root_link\\", u"a\\last").value(), dir / u"root_link\\a\\last");
+  for (std::u16string_view bad : {u"\\a", u"a\\..\\..\\x", u"./a"})
+    EXPECT_EQ(FindLinkOnPath(root, bad).status().kind(), ErrorKind::kInvalidArgument) << ToNativePath(bad);
 }
 
 TEST(FileSystem, LinkToAFolderIsNoFolderEvenAsARoot) {

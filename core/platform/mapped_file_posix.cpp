@@ -8,15 +8,19 @@
 
 #include "core/platform/mapped_file.h"
 #include "core/platform/native_path.h"
+#include "core/platform/posix_open.h"
 
 namespace bw::platform {
 
 Result<MappedFile> MappedFile::Open(std::u16string_view path) {
-  const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::FromErrno(errno, "map", path);
+  Result<NativePath> native = EncodeNativePath(path);
+  if (!native) return native.status();
+  Result<int> opened = OpenRegularFile(*native, O_RDONLY, 0, "map", path);
+  if (!opened) return opened.status();
+  const int fd = *opened;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
     return Status::FromErrno(error, "map", path);
   }

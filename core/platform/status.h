@@ -18,6 +18,7 @@ enum class ErrorKind : uint8_t {
   kAccessDenied,
   kNotADirectory,
   kIsADirectory,
+  kNotAFile,  // exists but is no regular file: a FIFO, a socket, a device, or a link where none is followed
   kNotEmpty,
   kNoSpace,
   kInvalidArgument,
