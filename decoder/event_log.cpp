@@ -101,8 +101,13 @@ const char16_t* EventLogText(uint32_t code) {
   return it != std::end(kCatalogue) && it->code == code ? it->text : nullptr;
 }
 
+EventLog::EventLog(std::u16string path) : path_(std::move(path)) {}
+
+EventLog::~EventLog() = default;
+
 void EventLog::Reset() {
-  platform::SetAttributes(path_, platform::kAttributeNormal);
+  // A link stands for itself: its target's mode is never changed.
+  if (platform::IsRegularFile(path_)) platform::SetAttributes(path_, platform::kAttributeNormal);
   platform::DeleteFile(path_);
 }
 
@@ -115,10 +120,18 @@ void EventLog::Log(uint32_t code, std::u16string_view argument) {
   if (platform::LocalTimeNow(&local)) entry += ClockStamp(local);
   entry += u"] ";
   entry += Format(text, argument);
-  auto file = platform::OpenFile(path_, platform::OpenMode::kAppend);
-  if (file.ok()) {
+  if (!file_ && !open_failed_) {
+    auto file = platform::OpenFile(path_, platform::OpenMode::kAppendNoFollow);
+    if (file.ok()) {
+      file_ = std::move(file).value();
+    } else {
+      open_failed_ = true;
+      Print(u"\n The event log '%s' cannot be written: %s", path_, file.status().message());
+    }
+  }
+  if (file_) {
     const std::string utf8 = Utf16ToUtf8(entry);
-    (*file)->WriteAll(utf8.data(), utf8.size());
+    file_->WriteAll(utf8.data(), utf8.size());
   }
   writing_ = false;
 }

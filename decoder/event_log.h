@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace bw::platform {
+class File;
+}
 
 namespace bw::decoder {
 
@@ -15,9 +20,14 @@ const char16_t* EventLogText(uint32_t code);
 
 class EventLog {
  public:
-  // `path` names the log file; it is opened, appended to and closed again for
-  // every entry so that a crash never loses what was already logged.
-  explicit EventLog(std::u16string path) : path_(std::move(path)) {}
+  // `path` names the log file. It is opened once, at the first entry, and
+  // never through a link or into anything but a regular file (a link planted
+  // in the current folder would otherwise lead the log anywhere). Every entry
+  // is written through at once, so a crash loses nothing already logged.
+  explicit EventLog(std::u16string path);
+  ~EventLog();
+  EventLog(const EventLog&) = delete;
+  EventLog& operator=(const EventLog&) = delete;
 
   // Deletes the log left by an earlier decode (clearing its attributes first).
   void Reset();
@@ -30,6 +40,8 @@ class EventLog {
 
  private:
   std::u16string path_;
+  std::unique_ptr<platform::File> file_;
+  bool open_failed_ = false;
   bool writing_ = false;
 };
 

@@ -156,7 +156,7 @@ platform::Status Journal::OpenForAppend() {
   if (path_.empty())
     return platform::Status::Error(platform::ErrorKind::kAlreadyExists, 0, "no free name for the work journal");
   if (disk::Step()) return disk::InjectedFault(path_);
-  auto file = platform::OpenFile(path_, platform::OpenMode::kAppend);
+  auto file = platform::OpenFile(path_, platform::OpenMode::kAppendNoFollow);
   disk::Step();
   if (!file.ok()) return file.status();
   uint64_t size = 0;
