@@ -163,6 +163,7 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
   request->backup = options.backup;
   request->always_verify_crc = options.always_verify_crc;
   request->package_start = options.package_start;
+  request->flags = options.flags;
   if (!options.key_folder.empty()) ToUnits(U16(options.key_folder), request->key_folder);
   if (!options.metadata_out.empty()) {
     ToUnits(U16(options.metadata_out), request->metadata_output_path);
