@@ -36,6 +36,9 @@ struct ApplyArguments {
   bool print_metadata = false;
   bool verbose = false;
   std::string log_file;
+  bool allow_unsigned = false;
+  bool follow_links = false;
+  bool no_wait = false;
 };
 
 struct ApplyProgress {
@@ -63,7 +66,9 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
   switch (code) {
     case 1: return "the update finished, but the package's block count does not match: it may be damaged";
     case 105: return "out of memory";
-    case 700: return "the package says it is signed and its signature does not verify with the key in the key folder";
+    case 700:
+      return "the package's signature does not verify with the key in the key folder, or its options or header "
+             "were changed after signing; nothing was changed";
     case 4120: return "a block of new-file data is damaged (checksum mismatch)";
     case 4128: return "cannot open the package '" + a.package + "'";
     case 4130: return "the package header is damaged, or needs a key file that is missing";
@@ -87,6 +92,13 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
       return "some files could not be updated; they keep their previous content (run again, or see the log)";
     case BW_DECODE_ROLLBACK_SWAP_FAILED:
       return "the new version could not be swapped in; the folder keeps the previous version";
+    case BW_DECODE_UNSIGNED_REFUSED:
+      return "the package is not signed, and a key folder was given; nothing was changed (--allow-unsigned "
+             "accepts it)";
+    case BW_DECODE_LINK_IN_PATH:
+      return "a path of the package passes through a folder link inside the target; nothing was changed "
+             "(--follow-links allows it)";
+    case BW_DECODE_TARGET_BUSY: return "another update holds the target folder; nothing was changed";
     case 0xFFFFFFF7u: return "the package ends early: it is truncated or damaged";
     default: return "the update failed";
   }
@@ -128,6 +140,10 @@ int RunApply(const ApplyArguments& a) {
   request->create_zero_sized_files = static_cast<int8_t>(a.zero_size_files);
   request->event_log = static_cast<int8_t>(a.event_log);
   request->package_start = a.offset;
+  // A key folder means the caller expects the publisher's signature.
+  if (!a.key_folder.empty() && !a.allow_unsigned) request->flags |= BW_DECODE_FLAG_REQUIRE_SIGNATURE;
+  if (a.follow_links) request->flags |= BW_DECODE_FLAG_FOLLOW_LINKS;
+  if (a.no_wait) request->flags |= BW_DECODE_FLAG_NO_WAIT;
 
   ApplyProgress progress(!a.verbose && StandardErrorIsTerminal());
   request->progress_enabled = 1;
@@ -174,7 +190,12 @@ void RegisterDecoderCommands(CLI::App& app, int& exit_code) {
   apply->add_option("NEW_DIR", a->new_folder, "where the new version goes (default: OLD_DIR, updated in place)");
   apply->add_option("--offset", a->offset, "byte position where the package starts inside PACKAGE")
       ->capture_default_str();
-  apply->add_option("--key-folder", a->key_folder, "folder holding the publisher's public-key file");
+  apply->add_option("--key-folder", a->key_folder,
+                    "folder holding the publisher's public-key file; the package must then be signed");
+  apply->add_flag("--allow-unsigned", a->allow_unsigned, "with --key-folder, accept an unsigned package too");
+  apply->add_flag("--follow-links", a->follow_links,
+                  "let the package's paths pass through folder links inside the target");
+  apply->add_flag("--no-wait", a->no_wait, "fail at once when another update holds the target folder");
   AddOverride(*apply, "rollback", a->rollback, "build the new version aside and swap it in when complete");
   AddOverride(*apply, "backup", a->backup, "back up every file a delta replaces");
   AddOverride(*apply, "delete-legacy", a->delete_legacy, "delete files the new version dropped (with rollback)");

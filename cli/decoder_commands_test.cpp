@@ -46,7 +46,7 @@ TEST_F(ApplyCommand, UpdatesInPlaceIntoAnotherFolderAndFromAnOffset) {
   EXPECT_TRUE(SameAsNew(dir_ / "work"));
   EXPECT_NE(ReadAll(dir_ / "apply.log").find("Decoding Started!"), std::string::npos);
 
-  const auto separate = Run("apply update.bwp old target --rollback --no-verify");
+  const auto separate = Run("apply update.bwp old target --rollback --no-verify --follow-links --no-wait");
   ASSERT_EQ(separate.status, 0) << separate.err;
   EXPECT_TRUE(SameAsNew(dir_ / "target"));
 

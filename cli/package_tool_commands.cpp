@@ -2,7 +2,6 @@
 // a file rather than applying it.
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "package/file_entry.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"
+#include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
@@ -52,8 +52,10 @@ constexpr uint32_t kBadZeroSize = 4137;
 constexpr char kSignatureCoverage[] =
     "A signature covers the package from P + 6993 + M to the end of the file (P the package "
     "offset, M the metadata size): in a package built with 'build --sign' that is every list "
-    "and block. It never covers the preamble, the options block or the metadata, nor the "
-    "header that holds the signature itself.\n";
+    "and block, and a front binding the signer appends after the end marker. The binding holds "
+    "a SHA-256 of the preamble, the options block, the metadata and the header record (all but "
+    "the signature bytes), so changing any option of a signed package is caught too. Decoders "
+    "that know nothing of the binding stop at the end marker and ignore it.\n";
 
 
 int Fail(uint32_t code, const std::string& sentence) { return ReportError(code, sentence); }
@@ -453,6 +455,12 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   if (r.signed_flag != 0) report.Field("digest", DigestName(r.digest_kind));
   report.Field("signed range start", p.start + p.SignedStart());
   report.Field("signing-ready layout", p.SigningReady());
+  const package::FoundFrontBinding binding = package::FindFrontBinding(in);
+  report.Field("front binding", binding.status == package::FrontBindingStatus::kPresent
+                                    ? "present"
+                                    : binding.status == package::FrontBindingStatus::kUnsupported
+                                          ? "present, of an unknown version"
+                                          : "absent");
   report.End();
 
   static constexpr const char* kCountNames[] = {"NEW", "SAME", "UPD", "CPY1", "CPY2"};
@@ -552,8 +560,9 @@ int RunSign(const std::string& path, const std::string& private_key, const std::
   const signing::SignResult result =
       signing::SignPackageFile(SystemPath(path), offset, SystemPath(private_key), kind);
   if (result.code != signing::kSignOk) return Fail(result.code, result.message);
-  std::printf("Signed %s with %s; the signature covers every list and block.\n", Quoted(path).c_str(),
-              DigestName(kind).c_str());
+  std::printf(
+      "Signed %s with %s; the signature covers every list and block, and binds the options and header.\n",
+      Quoted(path).c_str(), DigestName(kind).c_str());
   return 0;
 }
 
@@ -570,7 +579,7 @@ int RunVerify(const std::string& path, const std::string& key_folder, uint64_t o
     return Fail(kSignatureRefused, name + why + ": there is nothing to verify");
   }
   const uint32_t code = signature::ValidatePackageSignature(
-      p.path, p.start, p.options.record.metadata_size, p.raw_record.data(), SystemPath(key_folder));
+      p.path, p.start, p.options.record.metadata_size, p.raw_record.data(), SystemPath(key_folder), true);
   NarrateNarrowText("\n");
   if (code != signature::kValid) {
     std::string why;
@@ -581,17 +590,19 @@ int RunVerify(const std::string& path, const std::string& key_folder, uint64_t o
         break;
       case signature::kDigestFailed: why = "the signed range of " + name + " could not be read"; break;
       case signature::kNoPackageFile: why = "the package " + name + " cannot be opened"; break;
+      case signature::kFrontChanged:
+        why = "the signature of " + name + " is valid, but its options or header changed after signing";
+        break;
+      case signature::kFrontBindingMissing:
+        why = name + " was signed by an older signer without a front binding, so its options and header are "
+                     "not covered; sign it again";
+        break;
       default: why = "the signature of " + name + " does not match its content and the public key"; break;
     }
     return Fail(kSignatureRefused, why + " (check code " + std::to_string(code) + ")");
   }
-  if (!p.SigningReady()) {
-    std::printf(
-        "Warning: the header of %s ends at %" PRIu64 " but the signature starts at %" PRIu64
-        ", so the package's lists are not fully covered.\n",
-        name.c_str(), p.header_position + package::kLanternhollowHeaderSize, p.SignedStart());
-  }
-  std::printf("Signature of %s is valid (%s).\n", name.c_str(), DigestName(p.record.digest_kind).c_str());
+  std::printf("Signature of %s is valid (%s), and it binds the options and header.\n", name.c_str(),
+              DigestName(p.record.digest_kind).c_str());
   return 0;
 }
 

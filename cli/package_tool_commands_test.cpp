@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "core/platform/native_path.h"
+#include "decoder/signature/package_signer.h"
+#include "package/test_support.h"
 
 namespace {
 
@@ -81,7 +87,8 @@ TEST_F(PackageTools, InfoReportsVersionsCountsListsAndBlocks) {
   const ToolRun text = Tool("info " + P("plain.bwp"));
   ASSERT_EQ(text.status, 0) << text.out;
   for (const char* expected : {"NEW version:", "counts by action:", "UPD: 1", "SAME: 1", "NEW: 1",
-                               "QTB3 records: 1", "sub\\added.bin", "changed.txt", "signed: no"}) {
+                               "QTB3 records: 1", "sub\\added.bin", "changed.txt", "signed: no",
+                               "front binding: absent"}) {
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
   }
   const ToolRun json = Tool("info --json --brief " + P("plain.bwp"));
@@ -123,6 +130,7 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
   ASSERT_NE(at, std::string::npos) << json.out;
   const size_t signed_start = std::stoul(json.out.substr(at + 22));
   EXPECT_NE(json.out.find("\"signing_ready_layout\": true"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"front_binding\": \"present\""), std::string::npos) << json.out;
   std::vector<char> bytes = ReadAll(dir_ / "signed.bwp");
   ASSERT_GT(bytes.size(), signed_start);
   for (const size_t offset : {signed_start, bytes.size() - 1}) {
@@ -151,6 +159,67 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
   EXPECT_NE(no_key.out.find("Brambleworth_public_key.bin"), std::string::npos) << no_key.out;
 }
 
+TEST_F(PackageTools, AKeyFolderTakesOnlySignedPackagesWhoseOptionsAreAsSigned) {
+  ASSERT_EQ(Build("signed.bwp", "--sign " + P("key.pem")).status, 0);
+  ASSERT_EQ(Build("plain.bwp").status, 0);
+  // Rollback and legacy deletion forced on the signed package, its block
+  // re-coded with the package's own writer so that it stays valid.
+  std::vector<char> bytes = ReadAll(dir_ / "signed.bwp");
+  ASSERT_TRUE(bw::package::testing_support::RecodeOptions(
+      std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()), 0, [](OptionsRecord& o) {
+        o.rollback = 1;
+        o.delete_legacy_files = 1;
+      }));
+  WriteAll(dir_ / "recoded.bwp", bytes);
+  // Signed as before the front binding existed.
+  fs::copy_file(dir_ / "signed.bwp", dir_ / "unbound.bwp");
+  ASSERT_EQ(bw::signing::SignPackageFileWithoutFrontBindingForTesting(
+                bw::platform::FromNativePath((dir_ / "unbound.bwp").string()), 0,
+                bw::platform::FromNativePath((dir_ / "key.pem").string()), 17)
+                .code,
+            0u);
+
+  struct Case {
+    const char* package;
+    const char* verify_says;
+    const char* apply_options;
+    const char* apply_says;  // nullptr: applied
+  };
+  const Case cases[] = {
+      {"recoded.bwp", "options or header changed after signing", "", "error 700"},
+      {"unbound.bwp", "signed by an older signer without a front binding", "", "error 700"},
+      {"plain.bwp", "is not signed", "", "error 4377"},
+      {"plain.bwp", "is not signed", "--allow-unsigned", nullptr},
+      {"signed.bwp", nullptr, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.package) + " " + c.apply_options);
+    const ToolRun verify = Tool("verify " + P(c.package) + " --key-folder " + P("keys"));
+    if (c.verify_says != nullptr) {
+      EXPECT_EQ(verify.status, 1);
+      EXPECT_NE(verify.out.find("error 700"), std::string::npos) << verify.out;
+      EXPECT_NE(verify.out.find(c.verify_says), std::string::npos) << verify.out;
+    } else {
+      EXPECT_EQ(verify.status, 0) << verify.out;
+    }
+
+    fs::remove_all(dir_ / "target");
+    fs::copy(dir_ / "old", dir_ / "target", fs::copy_options::recursive);
+    const ToolRun apply = Tool("apply " + P(c.package) + " " + P("target") + " --key-folder " + P("keys") + " " +
+                               c.apply_options);
+    if (c.apply_says != nullptr) {
+      EXPECT_EQ(apply.status, 1);
+      EXPECT_NE(apply.out.find(c.apply_says), std::string::npos) << apply.out;
+      EXPECT_TRUE(fs::exists(dir_ / "target/gone.txt"));
+      EXPECT_FALSE(fs::exists(dir_ / "target/sub"));
+      EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "old/changed.txt"));
+    } else {
+      EXPECT_EQ(apply.status, 0) << apply.out;
+      EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "new/changed.txt"));
+    }
+  }
+}
+
 TEST_F(PackageTools, SignRefusesAPackageWhoseListsWouldStayUnsigned) {
   ASSERT_EQ(Build("plain.bwp").status, 0);
   const std::vector<char> before = ReadAll(dir_ / "plain.bwp");
@@ -165,8 +234,8 @@ TEST_F(PackageTools, SignRefusesAPackageWhoseListsWouldStayUnsigned) {
   EXPECT_NE(unsigned_verify.out.find("is not signed"), std::string::npos) << unsigned_verify.out;
 
   const ToolRun help = Tool("sign --help");
-  for (const char* never : {"preamble", "options block", "metadata"}) {
-    EXPECT_NE(help.out.find(never), std::string::npos) << never;
+  for (const char* covered : {"preamble", "options block", "metadata", "front binding"}) {
+    EXPECT_NE(help.out.find(covered), std::string::npos) << covered;
   }
 }
 

@@ -75,7 +75,7 @@ uint32_t ValidateSignature(DecodeContext& context, const DecodeArguments& argume
   const auto record = package::SerializeLanternhollowRecord(context.header);
   const uint32_t result = signature::ValidatePackageSignature(
       arguments.package_path, arguments.package_start, context.options_record.metadata_size, record.data(),
-      arguments.key_folder);
+      arguments.key_folder, (arguments.flags & BW_DECODE_FLAG_REQUIRE_SIGNATURE) != 0);
 #else
   (void)arguments;
   Print(u"\n\n This decoder cannot check signatures. Aborting!\n\n");
@@ -272,6 +272,10 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   }
   if (IsSignedForCheck(context.header)) {
     if (const uint32_t result = ValidateSignature(context, arguments); result != kOk) return result;
+  } else if ((arguments.flags & BW_DECODE_FLAG_REQUIRE_SIGNATURE) != 0) {
+    Print(u"\n ERROR: the package is not signed, and this update accepts signed packages only. "
+          u"Nothing was changed.\n");
+    return kUnsignedRefused;
   }
 
   if (const uint32_t result = ReadLists(context, in); result != kOk) return result;

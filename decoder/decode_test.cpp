@@ -11,6 +11,7 @@
 #include "decoder/test_support/decoder_test_support.h"
 #include "decoder/signature/package_signer.h"
 #include "package/byte_io.h"
+#include "package/test_support.h"
 
 namespace bw::decoder::testing {
 namespace {
@@ -242,6 +243,59 @@ TEST_F(DecodeTest, SignedPackageIsCheckedBeforeAnythingIsTouched) {
   EXPECT_FALSE(fs::exists(scratch_ / "t1"));
   EXPECT_EQ(ApplyPackage(package_, old_, scratch_ / "t2"), kSignatureInvalid);
   EXPECT_FALSE(fs::exists(scratch_ / "t2"));
+}
+
+TEST_F(DecodeTest, ARequiredSignatureMustBindTheOptionsAndIsCheckedBeforeAnythingIsTouched) {
+  BuildChoices choices;
+  choices.signing_ready = true;
+  ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
+  const fs::path keys = scratch_ / "keys";
+  fs::create_directories(keys);
+  const fs::path private_key = scratch_ / "private.pem";
+  ASSERT_EQ(signing::GenerateKeyPair(U16(private_key), U16(keys / "Brambleworth_public_key.bin")).code, 0u);
+  const auto make = [&](const char* name, bool bind_front) {
+    const fs::path path = scratch_ / name;
+    fs::copy_file(package_, path);
+    const auto sign = bind_front ? signing::SignPackageFile : signing::SignPackageFileWithoutFrontBindingForTesting;
+    EXPECT_EQ(sign(U16(path), 0, U16(private_key), 17).code, 0u);
+    return path;
+  };
+  const fs::path bound = make("bound.bwp", true);
+  const fs::path unbound = make("unbound.bwp", false);
+  // The options re-coded as an attacker would: rollback and legacy deletion
+  // forced, the caller's overrides forbidden; the block itself stays valid.
+  std::string bytes = ReadFile(bound);
+  ASSERT_TRUE(package::testing_support::RecodeOptions(
+      std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()), 0, [](OptionsRecord& o) {
+        o.rollback = 1;
+        o.delete_legacy_files = 1;
+        o.overrides_allowed = 0;
+      }));
+  const fs::path recoded = scratch_ / "recoded.bwp";
+  WriteFile(recoded, bytes);
+
+  constexpr uint8_t kRequire = BW_DECODE_FLAG_REQUIRE_SIGNATURE;
+  struct Case {
+    const fs::path* package;
+    uint8_t flags;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {&package_, kRequire, kUnsignedRefused}, {&package_, 0, kOk},
+      {&unbound, kRequire, kSignatureInvalid}, {&unbound, 0, kOk},
+      {&recoded, kRequire, kSignatureInvalid}, {&recoded, 0, kSignatureInvalid},
+      {&bound, kRequire, kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.package->filename().string() + (c.flags != 0 ? " required" : " not required"));
+    FreshWorkCopy();
+    const Tree before = Snapshot(work_);
+    ApplyOptions options;
+    options.key_folder = keys;
+    options.flags = c.flags;
+    EXPECT_EQ(ApplyPackage(*c.package, work_, work_, options), c.expected);
+    ExpectSame(c.expected == kOk ? NewTreeWithLegacy() : before, Snapshot(work_));
+  }
 }
 
 TEST_F(DecodeTest, MetadataIsSavedAndForbiddenOverridesAreIgnored) {

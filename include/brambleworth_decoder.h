@@ -56,10 +56,11 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
 /* Result codes of Main_Delta_Folders_Decode_Main_ beyond those every decode
  * may return (0 success; 1 block count differs from the trailer, or no package
  * path; 105 out of memory; 700 the package says it is signed and the signature
- * does not verify; 4128 the package cannot be opened; 4130-4151 a header or
- * list of the package is damaged; 4146 the headers could not be pre-read;
- * 4247 not enough disk space; 4354 a delta record names a file outside the
- * lists; 0xFFFFFFF7 the package ends inside the block stream).
+ * does not verify or does not bind its options and header; 4128 the package
+ * cannot be opened; 4130-4151 a header or list of the package is damaged;
+ * 4146 the headers could not be pre-read; 4247 not enough disk space; 4354 a
+ * delta record names a file outside the lists; 0xFFFFFFF7 the package ends
+ * inside the block stream).
  * These were added so a caller can tell the cases apart: */
 
 /* The package names a path that could escape or damage the target folder: an
@@ -88,9 +89,11 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * or listed empty folders or zero-size files missing; the message names them.
  * Running the update again (or restoring the files) is needed. */
 #define BW_DECODE_RESULT_UNVERIFIED 4376u
-/* BW_DECODE_FLAG_REQUIRE_SIGNATURE was set and the package is not signed, or
- * its signature does not bind the package's options and header. Refused
- * before any folder is touched. */
+/* BW_DECODE_FLAG_REQUIRE_SIGNATURE was set and the package is not signed (or
+ * names a digest kind no decoder checks). Refused before any folder is
+ * touched. A signed package whose signature does not bind its options and
+ * header (changed after signing, or signed without a front binding while the
+ * flag is set) ends with 700 like any other failed signature check. */
 #define BW_DECODE_UNSIGNED_REFUSED 4377u
 /* A path the package writes, copies or deletes passes through a folder link
  * inside the target (and BW_DECODE_FLAG_FOLLOW_LINKS was not set). Refused

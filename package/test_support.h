@@ -1,10 +1,18 @@
-// Shared helpers of the package tests.
+// Shared helpers of the tests that work on packages.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/narration/narration.h"
+#include "package/byte_source.h"
+#include "package/options_block.h"
+#include "package/pre_initial_header.h"
 
 namespace bw::package::testing_support {
 
@@ -17,5 +25,28 @@ class QuietNarration final : public NarrationSink {
  private:
   std::string text_;
 };
+
+// Changes the options record of the package starting at `start` in `bytes`
+// and codes it again with the package's own writer, keeping the coded size,
+// so the block stays valid and nothing behind it moves: what someone who
+// re-codes a package's options produces. False when the block cannot be read
+// or the new record does not fit its old size.
+inline bool RecodeOptions(std::span<uint8_t> bytes, size_t start, const std::function<void(OptionsRecord&)>& change) {
+  if (start > bytes.size()) return false;
+  const std::span<uint8_t> package = bytes.subspan(start);
+  SpanSource in(package);
+  PreInitialHeader preamble;
+  OptionsBlock block;
+  if (ReadPreInitialHeader(in, preamble) != 0 || ReadOptionsBlock(in, block) != 0) return false;
+  const uint64_t block_end = in.Position();
+  change(block.record);
+  std::vector<uint8_t> recoded;
+  if (WriteOptionsBlock(block.block_buffer_size, block.record, block.metadata, recoded, block.coded_size) != 0 ||
+      recoded.size() != block_end - kPreInitialHeaderSize) {
+    return false;
+  }
+  std::copy(recoded.begin(), recoded.end(), package.begin() + kPreInitialHeaderSize);
+  return true;
+}
 
 }  // namespace bw::package::testing_support

@@ -8,9 +8,15 @@
 #include "core/platform/file.h"
 #include "core/text/path.h"
 #include "decoder/signature/p384.h"
+#include "package/file_source.h"
+#include "package/front_binding.h"
+#include "package/options_block.h"
+#include "package/pre_initial_header.h"
 
 namespace bw::signature {
 namespace {
+
+static_assert(kRecordSignature == package::kRecordSignatureOffset && kSignatureSize == package::kRecordSignatureSize);
 
 std::u16string HexDigits(const uint8_t* bytes, size_t size) {
   static constexpr char16_t kDigits[] = u"0123456789abcdef";
@@ -31,6 +37,39 @@ std::u16string KeyFilePath(const std::u16string& key_folder, const char16_t* fil
 uint32_t Refuse(const std::u16string& package_path, uint32_t code) {
   Print(u"\n\n Brambleworth archive '%s' did not validate signature. Aborting!\n\n", package_path);
   return code;
+}
+
+// The signature has verified, so the record at the end lies in signed bytes
+// and is the signer's own. The front is hashed as this file holds it, with the
+// header found where the options block really ends (not where the record says
+// it is), so what is hashed is exactly what the decoder read.
+uint32_t CheckFrontBinding(platform::File& file, uint64_t package_start, uint32_t metadata_size,
+                           const uint8_t* header_record, bool require_binding) {
+  package::FileSource source(&file, package_start);
+  const uint64_t front_length = kSignedRangeBase + metadata_size;
+  const package::FoundFrontBinding found = package::FindFrontBinding(source);
+  if (found.status != package::FrontBindingStatus::kPresent || found.position < front_length) {
+    if (!require_binding) return kValid;
+    Print(found.status == package::FrontBindingStatus::kUnsupported
+              ? u"\n The package's front binding has a version this decoder does not know."
+              : u"\n The package carries no front binding: its options and header are not covered by the "
+                u"signature.");
+    return kFrontBindingMissing;
+  }
+  package::PreInitialHeader preamble;
+  package::OptionsBlock options;
+  package::FrontHash hash{};
+  if (!source.Seek(0) || package::ReadPreInitialHeader(source, preamble) != 0 ||
+      package::ReadOptionsBlock(source, options) != 0 || found.binding.front_length != front_length ||
+      !package::ComputeFrontHash(source, source.Position(), front_length,
+                                 std::span<const uint8_t, package::kLanternhollowRecordSize>(
+                                     header_record, package::kLanternhollowRecordSize),
+                                 hash) ||
+      hash != found.binding.front_hash) {
+    Print(u"\n The package's options or header changed after it was signed.");
+    return kFrontChanged;
+  }
+  return kValid;
 }
 
 }  // namespace
@@ -85,7 +124,7 @@ bool LoadPublicKeyFileKeyBytes(const std::u16string& key_folder_or_empty, const 
 
 uint32_t ValidatePackageSignature(const std::u16string& package_path, uint64_t package_start,
                                   uint32_t metadata_size, const uint8_t* header_record,
-                                  const std::u16string& key_folder) {
+                                  const std::u16string& key_folder, bool require_binding) {
   if (header_record == nullptr) return kDoesNotVerify;
   if (!RecordRequestsCheck(header_record)) return kValid;
   const uint8_t kind = header_record[kRecordDigestKind];
@@ -113,6 +152,11 @@ uint32_t ValidatePackageSignature(const std::u16string& package_path, uint64_t p
   // the all-zero value says, the lists and blocks it should cover are missing.
   if (byte_count == 0 || !VerifySignedValue(value, header_record + kRecordSignature, public_key)) {
     return Refuse(package_path, kDoesNotVerify);
+  }
+  if (const uint32_t code = CheckFrontBinding(**package, package_start, metadata_size, header_record,
+                                              require_binding);
+      code != kValid) {
+    return Refuse(package_path, code);
   }
   Print(u"\n\n Brambleworth archive '%s' validated signature!\n", package_path);
   return kValid;

@@ -26,15 +26,22 @@ bool RecordRequestsCheck(const uint8_t* header_record);
 // kPublicKeyFileName in `key_folder`, or in the current directory when the
 // folder text is empty.
 //
-// Returns kValid when the record asks for no check or the signature verifies;
+// Once the signature verifies, the front binding at the end of the package
+// (package/front_binding.h) is checked: the preamble, options, metadata and
+// the plaintext `header_record` must hash to what it holds. A package without
+// one passes unless `require_binding`.
+//
+// Returns kValid when the record asks for no check or every check passes;
 // otherwise kNoPackageFile (package cannot be opened), kKeyFileBad (key file
 // missing, short or without its tag), kDigestFailed (the signed range could not
-// be read) or kDoesNotVerify. Narrates the check and its outcome; the caller
-// keeps the event log and progress (kLogValidating and kProgressValidating
-// before, kLogValidated or kLogNotValidated after) when RecordRequestsCheck.
+// be read), kDoesNotVerify, kFrontChanged (binding present, front differs or
+// cannot be read) or kFrontBindingMissing. Narrates the check and its outcome;
+// the caller keeps the event log and progress (kLogValidating and
+// kProgressValidating before, kLogValidated or kLogNotValidated after) when
+// RecordRequestsCheck.
 uint32_t ValidatePackageSignature(const std::u16string& package_path, uint64_t package_start,
                                   uint32_t metadata_size, const uint8_t* header_record,
-                                  const std::u16string& key_folder);
+                                  const std::u16string& key_folder, bool require_binding);
 
 // Reads the 49 key bytes of the key file `file_name` in `key_folder_or_empty`
 // (the current directory when empty): false, leaving `out` untouched, when the

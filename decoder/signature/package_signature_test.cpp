@@ -81,10 +81,11 @@ class SignatureCheck : public ::testing::Test {
     WriteBytes(PackagePath(), bytes_);
   }
 
-  uint32_t Validate(const std::vector<uint8_t>& record) {
+  uint32_t Validate(const std::vector<uint8_t>& record, bool require_binding = false) {
     CapturingSink sink;
     ScopedNarrationSink scoped(sink);
-    const uint32_t code = ValidatePackageSignature(Package(), prefix_, metadata_, record.data(), KeyFolder());
+    const uint32_t code =
+        ValidatePackageSignature(Package(), prefix_, metadata_, record.data(), KeyFolder(), require_binding);
     narration_ = sink.text;
     return code;
   }
@@ -114,8 +115,12 @@ TEST_F(SignatureCheck, BothDigestsVerifyAtAnyOffsetAndMetadataSize) {
   }
 }
 
-TEST_F(SignatureCheck, OnlyBytesFromTheSignedStartOnAreCovered) {
+// These stand-ins carry no front binding (the signer tests cover packages that
+// do), so the signature alone vouches only for the signed range.
+TEST_F(SignatureCheck, WithoutABindingOnlyBytesFromTheSignedStartOnAreCovered) {
   const auto record = MakeSigned(kDigestSha256, 100, 50);
+  EXPECT_EQ(Validate(record, true), kFrontBindingMissing);
+  EXPECT_NE(narration_.find("no front binding"), std::string::npos) << narration_;
   FlipByte(SignedStart() - 1);
   EXPECT_EQ(Validate(record), kValid);
   FlipByte(SignedStart());
@@ -158,8 +163,8 @@ TEST_F(SignatureCheck, MissingPackageOrEmptySignedRangeIsRefused) {
   const auto record = MakeSigned(kDigestSha256, 0, 0);
   CapturingSink sink;
   ScopedNarrationSink scoped(sink);
-  EXPECT_EQ(ValidatePackageSignature(u"", 0, 0, record.data(), KeyFolder()), kNoPackageFile);
-  EXPECT_EQ(ValidatePackageSignature(SystemPath(dir_ / "absent.pkg"), 0, 0, record.data(), KeyFolder()),
+  EXPECT_EQ(ValidatePackageSignature(u"", 0, 0, record.data(), KeyFolder(), false), kNoPackageFile);
+  EXPECT_EQ(ValidatePackageSignature(SystemPath(dir_ / "absent.pkg"), 0, 0, record.data(), KeyFolder(), false),
             kNoPackageFile);
   // A range starting at the end leaves the all-zero value, which never passes,
   // even with a signature made over exactly that value.
@@ -167,7 +172,7 @@ TEST_F(SignatureCheck, MissingPackageOrEmptySignedRangeIsRefused) {
   const uint8_t zero[kSignedValueSize] = {};
   ASSERT_TRUE(SignValue(key_, zero, zero_signed.data() + kRecordSignature));
   EXPECT_EQ(ValidatePackageSignature(Package(), bytes_.size() - kSignedRangeBase, 0, zero_signed.data(),
-                                     KeyFolder()),
+                                     KeyFolder(), false),
             kDoesNotVerify);
 }
 

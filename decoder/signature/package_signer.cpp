@@ -1,7 +1,9 @@
 #include "decoder/signature/package_signer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "decoder/signature/package_signature.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"
+#include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
 #include "package/options_block.h"
 #include "package/pre_initial_header.h"
@@ -65,6 +68,24 @@ SignResult WritePublicKeyFile(const PrivateKey& key, const std::u16string& publi
   return {};
 }
 
+// The signed value over the file bytes [from, to) followed by `tail` (bytes
+// about to be written at `to`), so that the signature is ready before the
+// file changes at all.
+bool SignedValueWithTail(platform::File& file, uint64_t from, uint64_t to, std::span<const uint8_t> tail,
+                         uint8_t digest_kind, uint8_t out[signature::kSignedValueSize]) {
+  signature::RangeDigest digest(digest_kind);
+  if (!digest.ok() || !file.Seek(from)) return false;
+  std::vector<uint8_t> piece(signature::kDigestPieceSize);
+  for (uint64_t left = to - from; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+    if (!file.ReadExactly(piece.data(), want)) return false;
+    digest.Update(piece.data(), want);
+    left -= want;
+  }
+  digest.Update(tail.data(), tail.size());
+  return digest.FinishPadded(out);
+}
+
 }  // namespace
 
 SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
@@ -97,8 +118,10 @@ SignResult ExportPublicKeyFile(const std::u16string& private_key_pem_path,
   return WritePublicKeyFile(key, public_key_file_path);
 }
 
-SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_start,
-                           const std::u16string& private_key_pem_path, uint8_t digest_kind) {
+namespace {
+
+SignResult Sign(const std::u16string& package_path, uint64_t package_start,
+                const std::u16string& private_key_pem_path, uint8_t digest_kind, bool bind_front) {
   if (digest_kind != signature::kDigestMd5 && digest_kind != signature::kDigestSha256) {
     return Fail(kSignBadDigestKind, "digest kind " + std::to_string(digest_kind) +
                                         " is neither 16 (MD5) nor 17 (SHA-256)");
@@ -169,28 +192,70 @@ SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_
                                             std::to_string(header_position) + ")");
   }
 
-  uint8_t value[signature::kSignedValueSize];
-  uint64_t byte_count = 0;
-  if (!signature::ComputeSignedValue(package_path, package_start + signed_start, digest_kind, value,
-                                     &byte_count)) {
-    return Fail(kSignCryptoFailed, "cannot compute the digest of " + Quoted(package_path));
+  // A binding a previous signature added is replaced, never stacked: the
+  // package proper ends where it starts.
+  uint64_t file_size = 0;
+  if (!file.Size(&file_size) || file_size < package_start) {
+    return Fail(kSignCannotReadPackage, "cannot read the size of " + Quoted(package_path));
   }
-  if (byte_count == 0) {
+  uint64_t package_end = file_size - package_start;
+  if (const package::FoundFrontBinding existing = package::FindFrontBinding(source);
+      existing.status != package::FrontBindingStatus::kAbsent && existing.position >= signed_start) {
+    package_end = existing.position;
+  }
+  if (package_end <= signed_start) {
     return Fail(kSignNotSigningReady, "the package " + Quoted(package_path) + " ends where the signed range begins");
+  }
+
+  // The flags are set before the front is hashed, so changing them later is
+  // caught like any other change to the header.
+  record.signed_flag = 1;
+  record.digest_kind = digest_kind;
+  record.signature.fill(0);
+  std::vector<uint8_t> tail;
+  if (bind_front) {
+    package::FrontBinding binding;
+    binding.front_length = signed_start;
+    if (!package::ComputeFrontHash(source, header_position, signed_start,
+                                   package::SerializeLanternhollowRecord(record), binding.front_hash)) {
+      return Fail(kSignCannotReadPackage, "cannot read the front of the package " + Quoted(package_path));
+    }
+    const auto bytes = package::SerializeFrontBinding(binding);
+    tail.assign(bytes.begin(), bytes.end());
+  }
+
+  uint8_t value[signature::kSignedValueSize];
+  if (!SignedValueWithTail(file, package_start + signed_start, package_start + package_end, tail, digest_kind,
+                           value)) {
+    return Fail(kSignCryptoFailed, "cannot compute the digest of " + Quoted(package_path));
   }
   if (!signature::SignValue(key, value, record.signature.data()) ||
       !signature::VerifySignedValue(value, record.signature.data(), public_key.data())) {
     return Fail(kSignCryptoFailed, "signing " + Quoted(package_path) + " failed");
   }
-  record.signed_flag = 1;
-  record.digest_kind = digest_kind;
 
-  if (package::RewriteLanternhollowHeader(file, package_start, record, mode, &public_key) != 0 ||
+  const uint64_t new_end = package_start + package_end + tail.size();
+  if (file.WriteAt(package_start + package_end, tail.data(), tail.size()) != tail.size() ||
+      !file.Truncate(new_end) ||
+      package::RewriteLanternhollowHeader(file, package_start, record, mode, &public_key) != 0 ||
       !file.Flush()) {
-    return Fail(kSignCannotWrite, "cannot rewrite the header of " + Quoted(package_path) + ": " +
+    return Fail(kSignCannotWrite, "cannot write the signature into " + Quoted(package_path) + ": " +
                                       file.status().message());
   }
   return {};
+}
+
+}  // namespace
+
+SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_start,
+                           const std::u16string& private_key_pem_path, uint8_t digest_kind) {
+  return Sign(package_path, package_start, private_key_pem_path, digest_kind, true);
+}
+
+SignResult SignPackageFileWithoutFrontBindingForTesting(const std::u16string& package_path, uint64_t package_start,
+                                                        const std::u16string& private_key_pem_path,
+                                                        uint8_t digest_kind) {
+  return Sign(package_path, package_start, private_key_pem_path, digest_kind, false);
 }
 
 }  // namespace bw::signing

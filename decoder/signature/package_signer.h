@@ -1,8 +1,9 @@
 // Producing signed packages for publishers: a P-384 key pair, and signing a
 // package that was laid out signing-ready. A signature covers everything from
 // P + 6993 + M to the end of the file: in a signing-ready package that is
-// every list and block. It never covers the preamble, the options block or the
-// metadata, nor the package-wide header that holds it.
+// every list and block, and the front binding the signer appends after the
+// trailer (package/front_binding.h), whose hash in turn covers the preamble,
+// the options block, the metadata and the plaintext header record.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +39,21 @@ SignResult ExportPublicKeyFile(const std::u16string& private_key_pem_path,
                                const std::u16string& public_key_file_path);
 
 // Signs the package at `package_start` in `package_path` in place with the PEM
-// private key, using digest kind 16 (MD5) or 17 (SHA-256). Refuses a package
-// whose header does not end exactly where the signed range begins (its lists
-// would stay unsigned). The header keeps its cipher mode; re-signing a signed
-// package replaces its signature.
+// private key, using digest kind 16 (MD5) or 17 (SHA-256): appends the front
+// binding after the trailer, signs the range that now ends with it and
+// rewrites the header. Refuses a package whose header does not end exactly
+// where the signed range begins (its lists would stay unsigned). The header
+// keeps its cipher mode; re-signing a signed package replaces its signature
+// and its front binding. Nothing is written unless every check and the
+// signing itself succeeded.
 SignResult SignPackageFile(const std::u16string& package_path, uint64_t package_start,
                            const std::u16string& private_key_pem_path, uint8_t digest_kind);
+
+// Tests only: signs as signers did before the front binding existed (a
+// binding left by an earlier signature is removed), to make the packages
+// those signers produced.
+SignResult SignPackageFileWithoutFrontBindingForTesting(const std::u16string& package_path, uint64_t package_start,
+                                                        const std::u16string& private_key_pem_path,
+                                                        uint8_t digest_kind);
 
 }  // namespace bw::signing

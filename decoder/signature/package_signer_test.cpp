@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,10 +16,12 @@
 #include "package/block_stream.h"
 #include "package/byte_source.h"
 #include "package/format_constants.h"
+#include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
 #include "package/pre_initial_header.h"
+#include "package/test_support.h"
 
 namespace bw::signing {
 namespace {
@@ -101,7 +104,7 @@ class Signer : public ::testing::Test {
   std::u16string KeyFolder() const { return Path("keys"); }
 
   // Reads the header the way the decoder does and runs its check.
-  uint32_t DecoderCheck(size_t prefix) {
+  uint32_t DecoderCheck(size_t prefix, bool require_binding = true) {
     const std::vector<uint8_t> bytes = ReadAll(dir_ / "update.pkg");
     package::SpanSource in(std::span<const uint8_t>(bytes).subspan(prefix));
     package::PreInitialHeader preamble;
@@ -115,7 +118,7 @@ class Signer : public ::testing::Test {
     QuietSink sink;
     ScopedNarrationSink scoped(sink);
     return signature::ValidatePackageSignature(Path("update.pkg"), prefix, options.record.metadata_size,
-                                               raw.data(), KeyFolder());
+                                               raw.data(), KeyFolder(), require_binding);
   }
 
   fs::path dir_;
@@ -143,15 +146,19 @@ TEST_F(Signer, SignedPackagesVerifyWithBothDigestsAndEveryLayoutDetail) {
     ASSERT_EQ(result.code, kSignOk) << result.message;
     EXPECT_EQ(DecoderCheck(c.layout.prefix), signature::kValid);
 
-    // Signing rewrote the header only.
+    // Signing rewrote the header and appended the front binding, nothing else.
     std::vector<uint8_t> signed_bytes = ReadAll(dir_ / "update.pkg");
-    ASSERT_EQ(signed_bytes.size(), unsigned_bytes.size());
+    ASSERT_EQ(signed_bytes.size(), unsigned_bytes.size() + package::kFrontBindingSize);
     const size_t header_end = c.layout.prefix + signature::kSignedRangeBase + c.layout.metadata_size;
     const size_t header_start = header_end - package::kLanternhollowHeaderSize;
     EXPECT_EQ(std::memcmp(signed_bytes.data(), unsigned_bytes.data(), header_start), 0);
     EXPECT_EQ(std::memcmp(signed_bytes.data() + header_end, unsigned_bytes.data() + header_end,
-                          signed_bytes.size() - header_end),
+                          unsigned_bytes.size() - header_end),
               0);
+    package::SpanSource tail(std::span<const uint8_t>(signed_bytes).subspan(c.layout.prefix));
+    const package::FoundFrontBinding binding = package::FindFrontBinding(tail);
+    EXPECT_EQ(binding.status, package::FrontBindingStatus::kPresent);
+    EXPECT_EQ(binding.binding.front_length, header_end - c.layout.prefix);
 
     // The lists' first byte is covered.
     signed_bytes[header_end] ^= 0x10;
@@ -160,15 +167,91 @@ TEST_F(Signer, SignedPackagesVerifyWithBothDigestsAndEveryLayoutDetail) {
   }
 }
 
-TEST_F(Signer, ResigningReplacesTheSignature) {
+TEST_F(Signer, ResigningReplacesSignatureAndBindingAndBringsOldSignaturesUpToDate) {
   WriteAll(dir_ / "update.pkg", MakePackage(Layout{}, nullptr));
+  const size_t unsigned_size = ReadAll(dir_ / "update.pkg").size();
+  const auto size = [&] { return ReadAll(dir_ / "update.pkg").size(); };
+
+  // As signers before the binding left packages: accepted unless required.
+  ASSERT_EQ(SignPackageFileWithoutFrontBindingForTesting(Path("update.pkg"), 0, Path("private.pem"), kDigestMd5)
+                .code,
+            kSignOk);
+  EXPECT_EQ(size(), unsigned_size);
+  EXPECT_EQ(DecoderCheck(0, false), signature::kValid);
+  EXPECT_EQ(DecoderCheck(0, true), signature::kFrontBindingMissing);
+
   ASSERT_EQ(SignPackageFile(Path("update.pkg"), 0, Path("private.pem"), kDigestMd5).code, kSignOk);
+  EXPECT_EQ(size(), unsigned_size + package::kFrontBindingSize);
+  EXPECT_EQ(DecoderCheck(0), signature::kValid);
+
+  // Another key and digest: the binding is replaced, not stacked.
   ASSERT_EQ(GenerateKeyPair(Path("second.pem"), Path("keys/Brambleworth_public_key.bin")).code, kSignOk);
   ASSERT_TRUE(signature::LoadPublicKeyFileKeyBytes(KeyFolder(), signature::kPublicKeyFileName,
                                                    public_key_.data()));
   EXPECT_EQ(DecoderCheck(0), signature::kDoesNotVerify);
   ASSERT_EQ(SignPackageFile(Path("update.pkg"), 0, Path("second.pem"), kDigestSha256).code, kSignOk);
+  EXPECT_EQ(size(), unsigned_size + package::kFrontBindingSize);
   EXPECT_EQ(DecoderCheck(0), signature::kValid);
+}
+
+// What an attacker can do to the front of a signed package without touching
+// the signed range: every change must be caught by the binding.
+TEST_F(Signer, ChangesInFrontOfTheSignedRangeAreCaught) {
+  const Layout layout{true, 40, package::kCipherModeBuiltIn, 300};
+  const size_t header_at = layout.prefix + signature::kSignedRangeBase + layout.metadata_size -
+                           package::kLanternhollowHeaderSize;
+  // The header deciphered, changed and enciphered again, as anyone holding
+  // the built-in keys can.
+  const auto rewrite_header = [&](std::vector<uint8_t>& bytes, uint8_t mode,
+                                  const std::function<void(package::LanternhollowRecord&)>& change) {
+    package::SpanSource in(std::span<const uint8_t>(bytes).subspan(header_at));
+    package::LanternhollowRecord record;
+    ASSERT_EQ(package::ReadLanternhollowHeader(in, nullptr, record), 0u);
+    change(record);
+    std::vector<uint8_t> header;
+    ASSERT_EQ(package::WriteLanternhollowHeader(record, mode, nullptr, header), 0u);
+    std::copy(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(header_at));
+  };
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"options re-coded: rollback and legacy deletion on, overrides off",
+       [&](Bytes& bytes) {
+         ASSERT_TRUE(package::testing_support::RecodeOptions(bytes, layout.prefix, [](OptionsRecord& o) {
+           o.rollback = 1;
+           o.delete_legacy_files = 1;
+           o.overrides_allowed = 0;
+         }));
+       },
+       signature::kFrontChanged},
+      {"preamble version", [&](Bytes& bytes) { bytes[layout.prefix + 30] ^= 1; }, signature::kFrontChanged},
+      {"raw metadata byte", [&](Bytes& bytes) { bytes[header_at - 1] ^= 1; }, signature::kFrontChanged},
+      {"header record re-enciphered",
+       [&](Bytes& bytes) {
+         rewrite_header(bytes, package::kCipherModeBuiltIn,
+                        [](package::LanternhollowRecord& r) { r.new_total_bytes += 1; });
+       },
+       signature::kFrontChanged},
+      // The cipher is not what the decoder acts on, so changing it alone is harmless.
+      {"header stored plain instead", [&](Bytes& bytes) { rewrite_header(bytes, package::kCipherModePlain, [](package::LanternhollowRecord&) {}); },
+       signature::kValid},
+  };
+  WriteAll(dir_ / "update.pkg", MakePackage(layout, nullptr));
+  ASSERT_EQ(SignPackageFile(Path("update.pkg"), layout.prefix, Path("private.pem"), kDigestSha256).code, kSignOk);
+  const std::vector<uint8_t> signed_bytes = ReadAll(dir_ / "update.pkg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = signed_bytes;
+    c.change(bytes);
+    ASSERT_NE(bytes, signed_bytes);
+    WriteAll(dir_ / "update.pkg", bytes);
+    EXPECT_EQ(DecoderCheck(layout.prefix, true), c.expected);
+    EXPECT_EQ(DecoderCheck(layout.prefix, false), c.expected);
+  }
 }
 
 TEST_F(Signer, RefusesWhatItCannotSignAndLeavesTheFileAlone) {

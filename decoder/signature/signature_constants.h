@@ -49,6 +49,12 @@ inline constexpr uint32_t kKeyFileBad = 36;
 inline constexpr uint32_t kNoPackageFile = 48;
 inline constexpr uint32_t kNoKeyFileName = 49;
 inline constexpr uint32_t kDoesNotVerify = 57;
+// The signature verifies, but the front binding it covers does not match the
+// preamble, options, metadata or header: they changed after signing.
+inline constexpr uint32_t kFrontChanged = 58;
+// The signature verifies, but the package carries no front binding this
+// decoder reads (an older signer), and the caller requires one.
+inline constexpr uint32_t kFrontBindingMissing = 59;
 
 // Event-log catalogue numbers and the progress code of the check.
 inline constexpr uint32_t kLogValidating = 32;

@@ -83,6 +83,7 @@ struct ApplyOptions {
   int8_t create_empty_folders = -1;
   int8_t create_zero_sized_files = -1;
   uint32_t package_start = 0;
+  uint8_t flags = 0;  // BW_DECODE_FLAG_*
   fs::path key_folder;
   fs::path metadata_out;  // saves the package's metadata there
   std::vector<uint32_t>* progress_codes = nullptr;
