@@ -87,7 +87,6 @@ struct ApplyOptions {
   fs::path key_folder;
   fs::path metadata_out;  // saves the package's metadata there
   std::vector<uint32_t>* progress_codes = nullptr;
-  uint8_t flags = 0;                   // BW_DECODE_FLAG_*
   std::string* narration = nullptr;    // receives what the decode prints
 };
 uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
