@@ -10,6 +10,7 @@
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
+#include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/platform/native_path.h"
 #include "core/text/path.h"
@@ -45,6 +46,7 @@ struct ApplyProgress {
   explicit ApplyProgress(bool bar) : display(bar) {}
   ProgressDisplay display;
   uint64_t files = 0;
+  std::string detail;  // the library's own sentence for a failure
 };
 
 int OnProgress(const ProgressMessage* message, uint64_t user_data) {
@@ -56,6 +58,9 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
     case 803: state.display.Advance(1); break;
     case 850: state.display.Phase("Copying files", 0); break;
     case 865: state.display.Phase("Swapping in the new version", 0); break;
+    case BW_DECODE_PROGRESS_ERROR_DETAIL:
+      if (message->text != nullptr) state.detail = Utf16ToUtf8(message->text);
+      break;
     default: break;
   }
   return 0;
@@ -89,9 +94,16 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
     case BW_DECODE_BLOCK_BUFFER_TOO_LARGE: return "the package's block size is beyond any encoder's; nothing was changed";
     case BW_DECODE_BLOCK_TOO_LARGE: return "a block of new-file data is larger than the package's block size";
     case BW_DECODE_UPDATE_ERRORS:
-      return "some files could not be updated; they keep their previous content (run again, or see the log)";
+      return "some files could not be updated (named above); the others were. Run the update again once the "
+             "cause is fixed";
     case BW_DECODE_ROLLBACK_SWAP_FAILED:
       return "the new version could not be swapped in; the folder keeps the previous version";
+    case BW_DECODE_WRONG_FOLDER:
+      return "the folder does not hold the version this update applies to (the file is named above); nothing "
+             "was changed";
+    case BW_DECODE_RESULT_UNVERIFIED:
+      return "the update did not complete: the files named above are not as the new version has them. Run the "
+             "update again once the cause is fixed";
     case BW_DECODE_UNSIGNED_REFUSED:
       return "the package is not signed, and a key folder was given; nothing was changed (--allow-unsigned "
              "accepts it)";
@@ -115,9 +127,20 @@ int RunApply(const ApplyArguments& a) {
     std::fprintf(stderr, "brambleworth: a path is longer than 319 characters\n");
     return 2;
   }
-  if (!platform::IsRegularFile(package)) {
-    std::fprintf(stderr, "brambleworth: error 4128: the package '%s' does not exist\n", a.package.c_str());
-    return 1;
+  {
+    // Open it once here: a folder, a FIFO or a device is named for what it
+    // is, and an offset past the end is said plainly.
+    auto opened = platform::OpenFile(package, platform::OpenMode::kRead);
+    if (!opened.ok()) {
+      if (!platform::Exists(package)) return ReportError(4128, "the package '" + a.package + "' does not exist");
+      return ReportError(4128, "cannot " + ForDisplay(opened.status().message()));
+    }
+    uint64_t size = 0;
+    if ((*opened)->Size(&size) && a.offset >= size) {
+      std::fprintf(stderr, "brambleworth: the offset %u is past the end of '%s' (%llu bytes)\n", a.offset,
+                   a.package.c_str(), static_cast<unsigned long long>(size));
+      return 2;
+    }
   }
   if (!platform::IsDirectory(old_folder)) {
     std::fprintf(stderr, "brambleworth: the folder '%s' does not exist\n", a.old_folder.c_str());
@@ -165,7 +188,7 @@ int RunApply(const ApplyArguments& a) {
   progress.display.Finish();
   log.Close();
   if (result != 0) {
-    return ReportError(result, Explain(result, a));
+    return ReportError(result, progress.detail.empty() ? Explain(result, a) : ForDisplay(progress.detail));
   }
   std::printf("Updated '%s' with '%s'.\n", a.new_folder.empty() ? a.old_folder.c_str() : a.new_folder.c_str(),
               a.package.c_str());

@@ -61,18 +61,6 @@ class BlockLoop {
   }
 
  private:
-  // Makes sure the work buffer holds one block; a buffer that cannot be had
-  // ends the decode (the files of this block could not be written anyway).
-  bool Reserve(std::vector<uint8_t>& buffer, uint32_t length) {
-    try {
-      buffer.reserve(static_cast<size_t>(length) + kBlockBufferSlack);
-      return true;
-    } catch (const std::bad_alloc&) {
-      state_.stop_result = kAllocationFailed;
-      return false;
-    }
-  }
-
   bool Qtb0() {
     uint32_t length = 0;
     if (!ReadU32(in_, length) || length < 1) return true;
@@ -81,10 +69,15 @@ class BlockLoop {
       return false;
     }
     ++state_.blocks_counted;
-    if (!Reserve(data_, length)) return false;
     std::vector<uint32_t> indexes;
     uint32_t crc = 0;
-    const uint32_t result = reader_.ReadBlock(in_, length, data_, indexes, crc);
+    uint32_t result = kOk;
+    try {
+      result = reader_.ReadBlock(in_, length, data_, indexes, crc);
+    } catch (const std::bad_alloc&) {
+      state_.stop_result = kAllocationFailed;
+      return false;
+    }
     state_.last_block_result = result;
     if (result == kPackageEndedEarly) {
       state_.stop_result = result;
@@ -115,7 +108,9 @@ class BlockLoop {
       state_.stop_result = kBlockTooLarge;
       return false;
     }
-    if (!Reserve(data_, length)) return false;
+    // No buffer is taken on the length word's say-so: the block's data is
+    // allocated once its stored length has been checked against what the
+    // package holds.
     if (length == 0) {
       context_.Log(47);
       return true;

@@ -133,7 +133,7 @@ uint32_t CheckPaths(const DecodeContext& context) {
   if (!bad) bad = package::FindUnsafePath(context.empty_folders);
   if (!bad) bad = package::FindUnsafePath(context.zero_size_files);
   if (!bad) return kOk;
-  Print(u"\n ERROR: the package names an unsafe path '%s'. Nothing was changed.\n", *bad);
+  context.Report(Format(u"the package names an unsafe path '%s'. Nothing was changed.", *bad), kUnsafePath);
   return kUnsafePath;
 }
 
@@ -163,6 +163,10 @@ uint32_t CheckDiskSpace(const DecodeContext& context, const Overrides& overrides
   Print(u"\n ERROR: Not enough disk space, %lld bytes more needed!\n\n", shortfall);
   context.Log(31, context.target_folder);
   Print(u" Failed! Not enough diskspace for %lld bytes!\n", shortfall);
+  context.Progress(kProgressErrorDetail,
+                   Format(u"not enough free disk space for the update in '%s': %lld more bytes are needed. "
+                          u"Nothing was changed.", context.target_folder, static_cast<int64_t>(shortfall)),
+                   kNotEnoughDiskSpace);
   return kNotEnoughDiskSpace;
 }
 
@@ -251,7 +255,8 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
     const std::u16string_view text = FromUnits(options.record.backup_folder);
     context.Log(11, text);
     if (!IsSafeBackupText(text)) {
-      Print(u"\n ERROR: the package names an unsafe backup folder '%s'. Nothing was changed.\n", text);
+      context.Report(Format(u"the package names an unsafe backup folder '%s'. Nothing was changed.", text),
+                     kUnsafePath);
       return kUnsafePath;
     }
     context.backup_root = BackupRoot(context.new_folder, WithBackslashes(text), TodayText());
@@ -273,8 +278,8 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   if (IsSignedForCheck(context.header)) {
     if (const uint32_t result = ValidateSignature(context, arguments); result != kOk) return result;
   } else if ((arguments.flags & BW_DECODE_FLAG_REQUIRE_SIGNATURE) != 0) {
-    Print(u"\n ERROR: the package is not signed, and this update accepts signed packages only. "
-          u"Nothing was changed.\n");
+    context.Report(u"the package is not signed, and this update accepts signed packages only. "
+                   u"Nothing was changed.", kUnsignedRefused);
     return kUnsignedRefused;
   }
 

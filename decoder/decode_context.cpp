@@ -14,6 +14,11 @@ void DecodeContext::Progress(uint32_t code, std::u16string_view text, int64_t va
   callback(&message, user_data);
 }
 
+void DecodeContext::Report(std::u16string_view sentence, uint32_t result) const {
+  Print(u"\n ERROR: %s\n", sentence);
+  Progress(kProgressErrorDetail, sentence, result);
+}
+
 void DecodeContext::Log(uint32_t code, std::u16string_view argument) const {
   if (event_log != nullptr) event_log->Log(code, argument);
 }

@@ -126,6 +126,9 @@ struct DecodeContext {
   ProgressCallback callback = nullptr;
 
   void Progress(uint32_t code, std::u16string_view text = {}, int64_t value = 0) const;
+  // Why the decode is about to fail, naming the file and the cause: printed,
+  // and sent to the caller as an error-detail progress message.
+  void Report(std::u16string_view sentence, uint32_t result) const;
   void Log(uint32_t code, std::u16string_view argument = {}) const;
 
   // Relative paths of list entries.

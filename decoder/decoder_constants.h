@@ -105,6 +105,8 @@ inline constexpr uint32_t kProgressCopyCpy2 = 852;
 inline constexpr uint32_t kProgressTrailer = 864;
 inline constexpr uint32_t kProgressRollbackSwap = 865;
 inline constexpr uint32_t kProgressFinished = 866;
+// Text: why the decode is about to fail, naming the file; value: the result.
+inline constexpr uint32_t kProgressErrorDetail = 1025;
 
 // ---- Names on the target machine ------------------------------------------------------------
 inline constexpr char16_t kEventLogFileName[] = u"Brambleworth_logfile.log";

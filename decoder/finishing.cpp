@@ -277,8 +277,9 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
         std::vector<Shortfall> stranded;
         for (const auto& path : swap.stranded)
           stranded.push_back({path, u"set aside and not yet given back; running the update again restores it"});
-        PrintShortfalls(stranded, u"the new version could not be put in place, and the previous one not restored");
         result = kResultUnverified;
+        ReportShortfalls(context, stranded, u"the new version could not be put in place, and the previous one "
+                                            u"not restored", result);
       } else {
         if (context.options.create_empty_folders) CreateEmptyFolders(context, context.target_folder);
         if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.target_folder);
@@ -297,8 +298,8 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
   if (target_changed && result != kResultUnverified) {
     const std::vector<Shortfall> shortfalls = CheckResult(context);
     if (!shortfalls.empty()) {
-      PrintShortfalls(shortfalls, u"the update did not complete");
       if (result == kOk || result == kBlockCountMismatch) result = kResultUnverified;
+      ReportShortfalls(context, shortfalls, u"the update did not complete", result);
     }
   }
   if ((result == kOk || result == kBlockCountMismatch) && !RemoveWorkFiles(context)) {

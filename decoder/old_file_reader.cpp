@@ -33,6 +33,12 @@ uint32_t OldFileReader::ReadBlock(package::ByteSource& in, uint32_t length, std:
       return 1;
     }
   }
+  // The block cannot gather more than its listed files hold: a length beyond
+  // that is damage and must not decide how much memory is taken.
+  uint64_t available = current_ ? current_left_ : 0;
+  for (size_t i = current_ ? 1 : 0; i < header.old_indexes.size(); ++i)
+    available += old_files[header.old_indexes[i]].size;
+  if (length > available) return 1;
   data.resize(length);
   size_t gathered = 0;
   size_t cursor = current_ ? 1 : 0;

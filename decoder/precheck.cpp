@@ -101,11 +101,12 @@ class StartingPoint {
 uint32_t CheckStartingPoint(DecodeContext& context) {
   const std::vector<Problem> problems = StartingPoint(context).Run();
   if (problems.empty()) return kOk;
-  Print(u"\n ERROR: the folder '%s' does not hold the version this update applies to: '%s' %s", context.old_folder,
-        problems.front().path, problems.front().why);
+  std::u16string sentence = Format(u"the folder '%s' does not hold the version this update applies to: '%s' %s",
+                                   context.old_folder, problems.front().path, problems.front().why);
   if (problems.size() > 1)
-    Print(u" (and %lld other file(s) differ)", static_cast<int64_t>(problems.size() - 1));
-  Print(u". Nothing was changed.\n");
+    sentence += Format(u" (and %lld other file(s) differ)", static_cast<int64_t>(problems.size() - 1));
+  sentence += u". Nothing was changed.";
+  context.Report(sentence, kWrongFolder);
   return kWrongFolder;
 }
 

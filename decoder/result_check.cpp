@@ -58,15 +58,18 @@ std::vector<Shortfall> CheckResult(DecodeContext& context) {
   return shortfalls;
 }
 
-void PrintShortfalls(const std::vector<Shortfall>& shortfalls, std::u16string_view heading) {
+void ReportShortfalls(const DecodeContext& context, const std::vector<Shortfall>& shortfalls,
+                      std::u16string_view heading, uint32_t result) {
   if (shortfalls.empty()) return;
-  Print(u"\n\n ERROR: %s: %lld item(s) are not as the new version has them:", heading,
-        static_cast<int64_t>(shortfalls.size()));
-  for (size_t i = 0; i < shortfalls.size() && i < kNamedShortfalls; ++i)
-    Print(u"\n   '%s': %s", shortfalls[i].path, shortfalls[i].why);
+  std::u16string sentence = Format(u"%s: %lld item(s) are not as the new version has them: ", heading,
+                                   static_cast<int64_t>(shortfalls.size()));
+  for (size_t i = 0; i < shortfalls.size() && i < kNamedShortfalls; ++i) {
+    if (i > 0) sentence += u"; ";
+    sentence += Format(u"'%s' %s", shortfalls[i].path, shortfalls[i].why);
+  }
   if (shortfalls.size() > kNamedShortfalls)
-    Print(u"\n   and %lld more", static_cast<int64_t>(shortfalls.size() - kNamedShortfalls));
-  Print(u"\n");
+    sentence += Format(u"; and %lld more", static_cast<int64_t>(shortfalls.size() - kNamedShortfalls));
+  context.Report(sentence, result);
 }
 
 }  // namespace bw::decoder

@@ -20,7 +20,8 @@ struct Shortfall {
 // gone, when legacy deletion ran. Returns what is not so.
 std::vector<Shortfall> CheckResult(DecodeContext& context);
 
-// Prints the shortfalls, naming the first few and counting the rest.
-void PrintShortfalls(const std::vector<Shortfall>& shortfalls, std::u16string_view heading);
+// Reports the shortfalls, naming the first few and counting the rest.
+void ReportShortfalls(const DecodeContext& context, const std::vector<Shortfall>& shortfalls,
+                      std::u16string_view heading, uint32_t result);
 
 }  // namespace bw::decoder

@@ -85,7 +85,9 @@ bool RedirectForRollback(DecodeContext& context) {
   const std::u16string base = temporary.ok() ? *temporary : context.target_folder;
   auto created = platform::CreatePrivateDirectory(base, kRollbackFolderPrefix);
   if (!created.ok()) {
-    Print(u"\n ERROR: the rollback folder could not be created in '%s': %s\n", base, created.status().message());
+    context.Report(Format(u"the rollback folder could not be created in '%s': %s. Nothing was changed.", base,
+                          created.status().message()),
+                   kUpdateErrors);
     return false;
   }
   context.new_folder = AsFolderRoot(*created);

@@ -30,15 +30,7 @@ platform::Result<TargetLock> TargetLock::Acquire(std::u16string_view target, boo
     Print(u"\n Another update is working on '%s'; waiting for it to finish...", target);
     first = platform::FolderLock::Acquire(folder, true);
   }
-  if (!first.ok()) {
-    if (IsBusy(first.status())) {
-      Print(u"\n ERROR: another update is working on '%s'. Nothing was changed.\n", target);
-    } else {
-      Print(u"\n ERROR: '%s' could not be locked for the update: %s. Nothing was changed.\n", folder,
-            first.status().message());
-    }
-    return first.status();
-  }
+  if (!first.ok()) return first.status();
   lock.locks_.push_back(std::move(first).value());
   lock.locked_ = folder;
   return lock;
@@ -56,7 +48,18 @@ void TargetLock::Extend(std::u16string_view target) {
 }
 
 platform::Result<TargetLock> LockTarget(const DecodeContext& context, bool wait) {
-  return TargetLock::Acquire(context.target_folder, wait);
+  auto lock = TargetLock::Acquire(context.target_folder, wait);
+  if (!lock.ok()) {
+    if (IsBusy(lock.status())) {
+      context.Report(Format(u"another update is working on '%s'. Nothing was changed.", context.target_folder),
+                     kTargetBusy);
+    } else {
+      context.Report(Format(u"'%s' could not be locked for the update: %s. Nothing was changed.",
+                            context.target_folder, lock.status().message()),
+                     kTargetBusy);
+    }
+  }
+  return lock;
 }
 
 uint32_t CheckNoLinks(const DecodeContext& context) {
@@ -95,8 +98,9 @@ uint32_t CheckNoLinks(const DecodeContext& context) {
                                                                                context.target_folder)));
   }
   if (link.empty()) return kOk;
-  Print(u"\n ERROR: '%s' is a link to a folder elsewhere, and the update would write through it. "
-        u"Nothing was changed (a caller may allow links explicitly).\n", link);
+  context.Report(Format(u"'%s' is a link to a folder elsewhere, and the update would write through it. "
+                        u"Nothing was changed (a caller may allow links explicitly).", link),
+                 kLinkInPath);
   return kLinkInPath;
 }
 

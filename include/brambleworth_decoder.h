@@ -103,6 +103,12 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * or the folder could not be locked. Nothing was changed. */
 #define BW_DECODE_TARGET_BUSY 4379u
 
+/* A progress code beyond the package's protocol, as the encoder's: its text
+ * says why the decode is about to fail, naming the file and the cause, and
+ * its value is the result code. Front ends show it instead of a generic
+ * sentence. */
+#define BW_DECODE_PROGRESS_ERROR_DETAIL 1025u
+
 #if defined(BW_BUILDING_DECODER)
 #define BW_DECODER_API BW_EXPORT
 #elif defined(_WIN32)
