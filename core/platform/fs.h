@@ -33,7 +33,18 @@ inline constexpr uint32_t kAttributeReparsePoint = 0x400;
 // regular-file or folder mode.
 std::optional<uint32_t> PosixModeOf(uint32_t attributes);
 
-enum class EntryKind : uint8_t { kFile, kDirectory, kSymlink, kOther };
+// The special files a POSIX tree may hold have their own kinds, so callers can
+// name what they skip; kOther is anything else the OS reports.
+enum class EntryKind : uint8_t {
+  kFile,
+  kDirectory,
+  kSymlink,
+  kFifo,
+  kSocket,
+  kCharacterDevice,
+  kBlockDevice,
+  kOther
+};
 
 struct FileInfo {
   EntryKind kind = EntryKind::kOther;
