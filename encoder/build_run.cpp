@@ -272,8 +272,8 @@ class BuildRun {
       const std::u16string why = reason != unreadable_new_.end() ? reason->second : u"it could not be read when the "
                                                                                      u"folders were analysed";
       return Fail(kFileChanged, u"The NEW file '" + path + u"' could not be read (" + why +
-                                    u"). A package without it would let an update delete the customer's copy; "
-                                    u"make it readable or exclude it.");
+                                    u"). A package without it would leave the customer's copy stale, or let legacy "
+                                    u"deletion remove it; make it readable or exclude it.");
     }
     return kOk;
   }

@@ -507,7 +507,8 @@ TEST_F(BuildTest, ItemsThePackageCannotCarry) {
   };
   const auto special = [this](const char* where, platform::EntryKind kind) {
     return [=, this](BuildParameters&, Observer&) {
-      const platform::Status made = platform::MakeSpecialFile(Wide((where[0] == 'o' ? old_ : new_) / "x.special"), kind);
+      const fs::path path = (where[0] == 'o' ? old_ : new_) / "x.special";
+      const platform::Status made = platform::MakeSpecialFile(Wide(path), kind);
       if (made.kind() == platform::ErrorKind::kAccessDenied) return false;
       EXPECT_TRUE(made.ok()) << made.message();
       return made.ok();
@@ -601,7 +602,11 @@ TEST_F(BuildTest, ItemsThePackageCannotCarry) {
         if (result == 0) {
           EXPECT_TRUE(observer.error.empty()) << Utf16ToUtf8(observer.error);
           if (!analyse) {
-            EXPECT_EQ(Read(package).files, NewTree());
+            const auto read = Read(package);
+            EXPECT_EQ(read.files, NewTree());
+            // Only what was read is listed: legacy deletion works from this list.
+            for (const FileEntry& f : read.old_list.files)
+              EXPECT_TRUE(fs::is_regular_file(old_ / Utf16ToUtf8(testing::RelativeOf(f)))) << Utf16ToUtf8(f.name);
           }
           continue;
         }
