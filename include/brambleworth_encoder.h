@@ -70,9 +70,9 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
 #define BW_ENCODER_FILE_TOO_LARGE 4185  /* a NEW file of 4 GiB or more: sizes are 32-bit in the package */
 #define BW_ENCODER_TOO_MANY_ITEMS 4186  /* more files, folders or entries than 16-bit indexes hold */
 #define BW_ENCODER_FILE_CHANGED 4187    /* a NEW file could not be read: at the scan (unless the build
-                                           excludes it; a package without it would let the update delete
-                                           the customer's copy), or while packing; or a NEW or OLD file
-                                           changed size since the scan */
+                                           excludes it; a package without it would leave the customer's
+                                           copy stale or let legacy deletion remove it), or while packing;
+                                           or a NEW or OLD file changed size since the scan */
 #define BW_ENCODER_UNNAMEABLE_PATH 4188 /* a file or folder name an updated system may not be able to create
                                            (the decoder refuses packages that carry one) */
 #define BW_ENCODER_UNSAFE_BACKUP_FOLDER 4189 /* OptionsRecord.backup_folder is absolute, has a drive prefix, or
