@@ -66,6 +66,8 @@ struct ProgressState {
   uint64_t files_found = 0;
   std::string error_detail;
   std::vector<std::string> warnings;
+  // Items left out, by BW_WARNING_* kind.
+  std::map<int64_t, uint64_t> skipped;
 
   void Enter(Step next, const char* label, uint64_t total) {
     if (step == next) return;
@@ -95,7 +97,10 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
     case 320: s.Enter(Step::kDelta, "Computing deltas", 0); break;
     case 322: s.display.Advance(1); break;
     case 368: s.Enter(Step::kFinish, "Writing header", 0); break;
-    case BW_PROGRESS_WARNING: s.warnings.push_back(Utf16ToUtf8(text)); break;
+    case BW_PROGRESS_WARNING:
+      s.warnings.push_back(Utf16ToUtf8(text));
+      ++s.skipped[message->value];
+      break;
     case BW_PROGRESS_ERROR_DETAIL: s.error_detail = Utf16ToUtf8(text); break;
     default: break;
   }
@@ -212,6 +217,21 @@ std::string Explain(uint32_t code, const PreparedParameters& pp, const std::stri
 
 void PrintWarnings(const ProgressState& state) {
   for (const std::string& w : state.warnings) std::fprintf(stderr, "brambleworth: warning: %s\n", ForDisplay(w).c_str());
+}
+
+std::string Skipped(const ProgressState& state, int64_t kind) {
+  const auto it = state.skipped.find(kind);
+  return std::to_string(it == state.skipped.end() ? uint64_t{0} : it->second);
+}
+
+// How many items the package leaves out, so the publisher sees it even when
+// the warnings scrolled by: the total, then by kind.
+std::string SkippedCounts(const ProgressState& state) {
+  uint64_t total = 0;
+  for (const auto& [kind, n] : state.skipped) total += n;
+  return std::to_string(total) + " (symbolic links: " + Skipped(state, BW_WARNING_SKIPPED_LINK) +
+         "; FIFOs, sockets and devices: " + Skipped(state, BW_WARNING_SKIPPED_SPECIAL) +
+         "; unreadable OLD files: " + Skipped(state, BW_WARNING_UNREADABLE_OLD) + ")";
 }
 
 // Narration goes to the screen (--verbose), to the named log, or (no log
@@ -336,6 +356,7 @@ int RunBuild(const BuildArguments& a) {
     if (signed_result.code != signing::kSignOk) return Fail(signed_result.code, signed_result.message);
   }
   PrintSummary(a.package, package_path);
+  std::printf("Skipped items: %s.\n", SkippedCounts(state).c_str());
   return 0;
 }
 
@@ -408,7 +429,8 @@ int RunAnalyze(const AnalyzeArguments& a) {
     }
     if (const Totals none = totals[u""]; none.files != 0)
       std::printf("%-6s %8" PRIu64 " %16" PRIu64 "\n", "(none)", none.files, none.bytes);
-    std::printf("\nzero-size files: %zu\nempty folders:   %zu\n", zero_size_files.size(), folders.size());
+    std::printf("\nzero-size files: %zu\nempty folders:   %zu\nskipped items:   %s\n", zero_size_files.size(),
+                folders.size(), SkippedCounts(state).c_str());
     return 0;
   }
 
@@ -451,7 +473,9 @@ int RunAnalyze(const AnalyzeArguments& a) {
     out += std::string(first ? "" : ", ") + JsonString(f.relative_path);
     first = false;
   }
-  out += "]\n}\n";
+  out += "],\n  \"skipped\": {\"symbolic_links\": " + Skipped(state, BW_WARNING_SKIPPED_LINK) +
+         ", \"special_files\": " + Skipped(state, BW_WARNING_SKIPPED_SPECIAL) +
+         ", \"unreadable_old_files\": " + Skipped(state, BW_WARNING_UNREADABLE_OLD) + "}\n}\n";
   std::fputs(out.c_str(), stdout);
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cli/cli_test_support.h"
+#include "core/platform/test_special_files.h"
+#include "core/text/utf16.h"
 
 namespace {
 
@@ -56,6 +58,43 @@ TEST_F(EncoderCommands, ErrorsGiveTheCodeAndThePath) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("error 4097"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("nowhere"), std::string::npos) << missing.err;
+}
+
+TEST_F(EncoderCommands, SkippedItemsAreWarnedAboutAndCounted) {
+  using bw::platform::EntryKind;
+  const auto plant = [&](const char* relative, EntryKind kind) {
+    const bw::platform::Status made = bw::platform::MakeSpecialFile(bw::Utf8ToUtf16((dir_ / relative).string()), kind);
+    ASSERT_TRUE(made.ok()) << made.message();
+  };
+  plant("new/pipe", EntryKind::kFifo);
+  plant("old/sub/sock", EntryKind::kSocket);
+  fs::create_symlink("kept.txt", dir_ / "new" / "link.txt");
+
+  const Outcome built = Run("build old new -o update.bwp --threads 1");
+  ASSERT_EQ(built.status, 0) << built.err;
+  for (const std::string& expected : {"warning: FIFO '" + (dir_ / "new" / "pipe").string() + "' was skipped",
+                                     "warning: Socket '" + (dir_ / "old" / "sub" / "sock").string() + "' was skipped",
+                                     std::string("warning: Symbolic link '")})
+    EXPECT_NE(built.err.find(expected), std::string::npos) << expected << "\n" << built.err;
+  EXPECT_NE(built.out.find("Skipped items: 3 (symbolic links: 1; FIFOs, sockets and devices: 2;"), std::string::npos)
+      << built.out;
+
+  const Outcome analyzed = Run("analyze old new");
+  ASSERT_EQ(analyzed.status, 0) << analyzed.err;
+  EXPECT_NE(analyzed.out.find("skipped items:   3 ("), std::string::npos) << analyzed.out;
+  const Outcome json = Run("analyze old new --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find(R"("skipped": {"symbolic_links": 1, "special_files": 2, "unreadable_old_files": 0})"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST_F(EncoderCommands, ABackupFolderTheDecoderWouldRefuseWritesNoPackage) {
+  const Outcome refused = Run("build old new -o update.bwp --backup-folder ../backups");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("error 4189: The backup folder '../backups'"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "update.bwp"));
+  EXPECT_EQ(Run("build old new -o update.bwp --backup-folder backups/today").status, 0);
 }
 
 }  // namespace

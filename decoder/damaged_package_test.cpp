@@ -119,10 +119,31 @@ TEST_F(DamagedPackageTest, PathLeavingTheTargetIsRefusedBeforeAnythingIsWritten)
 }
 
 TEST_F(DamagedPackageTest, UnsafeBackupFolderIsRefused) {
-  Built([](OptionsRecord& o) {
+  // The encoder refuses to write such a text, so it is put in afterwards, into
+  // the fixed-size options block of a signing-ready package.
+  BuildChoices choices;
+  choices.buffer_size = 65536;
+  choices.signing_ready = true;
+  const auto backups = [](OptionsRecord& o) {
     o.create_backups = 1;
-    std::memcpy(o.backup_folder, u"..\\bk", 12);
-  });
+    std::memcpy(o.backup_folder, u"bk", 6);
+  };
+  ASSERT_EQ(BuildPackage(old_, new_, package_, backups, choices), 0u);
+  std::string bytes = ReadFile(package_);
+  const auto all = Bytes(bytes);
+  package::SpanSource in(all);
+  package::PreInitialHeader pre;
+  ASSERT_EQ(package::ReadPreInitialHeader(in, pre), 0u);
+  const size_t start = in.Position();
+  package::OptionsBlock options;
+  ASSERT_EQ(package::ReadOptionsBlock(in, options), 0u);
+  std::memcpy(options.record.backup_folder, u"..\\bk", 12);
+  std::vector<uint8_t> block;
+  ASSERT_EQ(package::WriteOptionsBlock(options.block_buffer_size, options.record, options.metadata, block,
+                                       package::kMaxSignableOptionsCodedSize),
+            0u);
+  ASSERT_EQ(start + block.size(), in.Position());
+  WriteFile(package_, bytes.substr(0, start) + Text(block) + bytes.substr(in.Position()));
   const fs::path work = scratch_ / "work";
   CopyTree(old_, work);
   const Tree before = Snapshot(scratch_.path());

@@ -54,15 +54,6 @@ std::u16string TodayText() {
   return ClockStamp(local).substr(0, 8);
 }
 
-// The package's backup folder text, checked like every path it carries.
-bool IsSafeBackupText(std::u16string_view text) {
-  const std::u16string_view trimmed = WithoutTrailingSeparators(text);
-  if (trimmed.empty()) return text.empty();
-  std::vector<FolderEntry> probe(1);
-  probe[0].relative_path = std::u16string(trimmed);
-  return !package::FindUnsafePath(probe).has_value();
-}
-
 bool IsSignedForCheck(const package::LanternhollowRecord& header) {
   return header.signed_flag != 0 &&
          (header.digest_kind == package::kDigestMd5 || header.digest_kind == package::kDigestSha256);
@@ -254,7 +245,7 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   if (context.in_place && context.options.backup) {
     const std::u16string_view text = FromUnits(options.record.backup_folder);
     context.Log(11, text);
-    if (!IsSafeBackupText(text)) {
+    if (!package::IsSafeBackupText(text)) {
       context.Report(Format(u"the package names an unsafe backup folder '%s'. Nothing was changed.", text),
                      kUnsafePath);
       return kUnsafePath;

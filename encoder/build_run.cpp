@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "core/checksum/adler32.h"
@@ -129,6 +130,7 @@ class BuildRun {
 
   uint32_t Parse(const CallerContainers& out) {
     if (uint32_t r = Scan(); r != kOk) return Hand(out, r);
+    if (uint32_t r = RefuseUnreadableNew(); r != kOk) return Hand(out, r);
     AttachHashes(old_files_, hashes_);
     AttachHashes(new_files_, hashes_);
     MoveZeroLengthFiles(new_files_, zero_files_, zero_on_);
@@ -142,6 +144,7 @@ class BuildRun {
   }
 
   uint32_t Build(const CallerContainers* prepared) {
+    if (uint32_t r = CheckBackupFolder(); r != kOk) return r;
     auto file = platform::OpenFile(output_path_, platform::OpenMode::kCreate);
     if (!file.ok())
       return Fail(kCreateOutputFailed, u"Could not create the package file '" + output_path_ + u"': " +
@@ -167,7 +170,6 @@ class BuildRun {
 
     reporter_.Send(kProgressListCheckStart);
     if (uint32_t r = DropUnreadable(old_files_, true, reporter_, old_removed_); r != kOk) return r;
-    if (uint32_t r = DropUnreadable(new_files_, false, reporter_, new_removed_); r != kOk) return r;
     reporter_.Send(kProgressListCheckEnd);
     if (params_.exclude_marked_items == 0) {
       std::span<const uint8_t> buffer;
@@ -177,6 +179,9 @@ class BuildRun {
     } else if (prepared != nullptr) {
       RemoveMarkedEntries(new_files_, folders_, zero_files_, folders_on_, zero_on_);
     }
+    // After the exclusions: leaving an unreadable NEW file out on purpose is
+    // the publisher's way past it.
+    if (uint32_t r = RefuseUnreadableNew(); r != kOk) return r;
     MoveZeroLengthFiles(new_files_, zero_files_, zero_on_);
     reporter_.Send(kProgressFilteringDone);
     if (uint32_t r = CheckCapacity(); r != kOk) return r;
@@ -229,13 +234,14 @@ class BuildRun {
   }
 
   uint32_t Scan() {
-    ScanContext context{reporter_, hashes_, threads_, {}, {}};
+    ScanContext context{reporter_, hashes_, threads_, {}, {}, {}};
     ScanResult scan;
     const uint32_t r = ScanBothFolders(old_root_, new_root_, two_threads_, context, scan);
-    for (const std::u16string& warning : context.warnings) {
-      Print(u"\n Warning: %s", warning);
-      reporter_.Send(kProgressWarning, warning);
+    for (const ScanWarning& warning : context.warnings) {
+      Print(u"\n Warning: %s", warning.text);
+      reporter_.Send(kProgressWarning, warning.text, warning.kind);
     }
+    unreadable_new_ = std::move(context.unreadable_new);
     old_files_ = std::move(scan.old_files);
     new_files_ = std::move(scan.new_files);
     folders_ = std::move(scan.new_folders);
@@ -253,6 +259,36 @@ class BuildRun {
         return r;
       default: return r;  // the callback asked to stop
     }
+  }
+
+  // A NEW file the package left out would be missing after the update, and an
+  // update that deletes legacy files would delete the customer's copy of it,
+  // so one that could not be read ends the run instead of being dropped.
+  uint32_t RefuseUnreadableNew() {
+    for (const FileEntry& f : new_files_) {
+      if (f.action != ActionType::kOpenFailed) continue;
+      const std::u16string path = f.FullPath();
+      const auto reason = unreadable_new_.find(path);
+      const std::u16string why = reason != unreadable_new_.end() ? reason->second : u"it could not be read when the "
+                                                                                     u"folders were analysed";
+      return Fail(kFileChanged, u"The NEW file '" + path + u"' could not be read (" + why +
+                                    u"). A package without it would leave the customer's copy stale, or let legacy "
+                                    u"deletion remove it; make it readable or exclude it.");
+    }
+    return kOk;
+  }
+
+  // The decoder refuses a package whose backup folder could lead outside the
+  // folder it updates, so such a text is refused before the package file is
+  // created. Whether backups are on does not matter: the decoder's caller may
+  // turn them on.
+  uint32_t CheckBackupFolder() {
+    const std::u16string_view text = FromUnits(params_.options.backup_folder);
+    if (package::IsSafeBackupText(text)) return kOk;
+    return Fail(kUnsafeBackupFolder, u"The backup folder '" + std::u16string(text) +
+                                         u"' must be a relative path below the updated folder, without a drive, a "
+                                         u"leading separator or an empty, '.' or '..' part; the decoder would "
+                                         u"refuse the package.");
   }
 
   uint32_t Classify() {
@@ -491,6 +527,7 @@ class BuildRun {
   OldPathIndex old_paths_;
   OldCrcIndex old_crcs_;
   ScanTotals totals_;
+  std::unordered_map<std::u16string, std::u16string> unreadable_new_;  // full path → why
   ActionTotals actions_;
   uint32_t old_removed_ = 0;
   uint32_t new_removed_ = 0;

@@ -4,10 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 
 #include "core/narration/narration.h"
 #include "core/platform/shared_library.h"
+#include "core/platform/test_special_files.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "encoder/list_filters.h"
@@ -465,6 +470,152 @@ TEST_F(BuildTest, NamesADecoderWouldRefuseEndTheBuild) {
     Put(new_ / name, {3});
     BuildParameters p = Parameters(base_ / "out.pkg");
     EXPECT_EQ(Build(p), static_cast<uint32_t>(BW_ENCODER_UNNAMEABLE_PATH));
+  }
+}
+
+// What a run told its caller: warnings by kind, and the error sentence. On the
+// first report that `vanish` was found (a NEW or OLD file) it deletes that
+// file, as if it went away between listing and reading.
+struct Observer {
+  std::mutex mutex;
+  std::map<int64_t, int> warnings;
+  std::u16string error;
+  fs::path vanish;
+  std::u16string vanish_text;
+};
+
+int Observe(const ProgressMessage* m, uint64_t user_data) {
+  auto& o = *reinterpret_cast<Observer*>(user_data);
+  std::lock_guard lock(o.mutex);
+  const std::u16string_view text = m->text != nullptr ? m->text : u"";
+  if (m->code == BW_PROGRESS_WARNING) ++o.warnings[m->value];
+  if (m->code == BW_PROGRESS_ERROR_DETAIL) o.error = text;
+  if (m->code == 256 && !o.vanish.empty() && text == o.vanish_text) fs::remove(o.vanish);
+  return 0;
+}
+
+TEST_F(BuildTest, ItemsThePackageCannotCarry) {
+  struct Case {
+    const char* name;
+    // Plants the state in a tree of ordinary files; false when this system
+    // cannot make it (the row is then skipped).
+    std::function<bool(BuildParameters&, Observer&)> plant;
+    uint32_t build;  // expected result of a build, one-thread and two-thread scans alike
+    uint32_t parse;  // expected result of the analysis
+    std::map<int64_t, int> warnings;
+    std::string error;  // a part of the error sentence
+  };
+  const auto special = [this](const char* where, platform::EntryKind kind) {
+    return [=, this](BuildParameters&, Observer&) {
+      const fs::path path = (where[0] == 'o' ? old_ : new_) / "x.special";
+      const platform::Status made = platform::MakeSpecialFile(Wide(path), kind);
+      if (made.kind() == platform::ErrorKind::kAccessDenied) return false;
+      EXPECT_TRUE(made.ok()) << made.message();
+      return made.ok();
+    };
+  };
+  const auto vanishing = [this](const char* where) {
+    return [=, this](BuildParameters&, Observer& o) {
+      o.vanish = (where[0] == 'o' ? old_ : new_) / "vanishes.bin";
+      o.vanish_text = Wide(o.vanish);
+      Put(o.vanish, Random(100, 70));
+      return true;
+    };
+  };
+  const auto exclusion = std::make_shared<std::vector<uint8_t>>();
+  const Case cases[] = {
+      {"FIFO in NEW", special("new", platform::EntryKind::kFifo), 0, 0, {{BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
+      {"socket in NEW", special("new", platform::EntryKind::kSocket), 0, 0, {{BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
+      {"character device in OLD", special("old", platform::EntryKind::kCharacterDevice), 0, 0,
+       {{BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
+      {"block device in NEW", special("new", platform::EntryKind::kBlockDevice), 0, 0,
+       {{BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
+      {"link and FIFO",
+       [this](BuildParameters&, Observer&) {
+         fs::create_symlink(new_ / "kept.bin", new_ / "link.bin");
+         return platform::MakeSpecialFile(Wide(old_ / "fifo"), platform::EntryKind::kFifo).ok();
+       },
+       0, 0, {{BW_WARNING_SKIPPED_LINK, 1}, {BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
+      {"NEW file gone before it was read", vanishing("new"), BW_ENCODER_FILE_CHANGED, BW_ENCODER_FILE_CHANGED, {},
+       "vanishes.bin' could not be read (open "},
+      {"NEW file without read permission",
+       [this](BuildParameters&, Observer&) {
+         Put(new_ / "locked.bin", {1, 2, 3});
+         fs::permissions(new_ / "locked.bin", fs::perms::none);
+         return !std::ifstream(new_ / "locked.bin").is_open();  // root reads anything
+       },
+       BW_ENCODER_FILE_CHANGED, BW_ENCODER_FILE_CHANGED, {}, "locked.bin' could not be read (open "},
+      {"unreadable NEW file excluded by the build",
+       [exclusion, vanishing](BuildParameters& p, Observer& o) {
+         vanishing("new")(p, o);
+         const std::u16string item = u"vanishes.bin";
+         *exclusion = {1, 0, static_cast<uint8_t>(item.size())};
+         for (char16_t c : item) exclusion->insert(exclusion->end(), {static_cast<uint8_t>(c), 0});
+         p.exclusion_count = 1;
+         p.exclusion_length = static_cast<uint32_t>(exclusion->size());
+         p.exclusion_address = reinterpret_cast<uint64_t>(exclusion->data());
+         return true;
+       },
+       0, BW_ENCODER_FILE_CHANGED, {}, ""},
+      {"OLD file gone before it was read", vanishing("old"), 0, 0, {{BW_WARNING_UNREADABLE_OLD, 1}}, ""},
+      {"backup folder leaving the updated folder",
+       [](BuildParameters& p, Observer&) {
+         p.options.create_backups = 1;
+         ToUnits(u"..\\bk", p.options.backup_folder);
+         return true;
+       },
+       BW_ENCODER_UNSAFE_BACKUP_FOLDER, 0, {}, "The backup folder '..\\bk'"},
+      {"absolute backup folder, backups off",
+       [](BuildParameters& p, Observer&) { return ToUnits(u"\\var\\bk", p.options.backup_folder); },
+       BW_ENCODER_UNSAFE_BACKUP_FOLDER, 0, {}, "'\\var\\bk'"},
+      {"name of 255 bytes",
+       [this](BuildParameters&, Observer&) {
+         Put(new_ / std::string(255, 'n'), {4});
+         return true;
+       },
+       0, 0, {}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool analyse : {false, true}) {
+      for (const uint8_t two_threads : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(std::string(c.name) + (analyse ? ", analysis" : ", build") +
+                     (two_threads ? ", two threads" : ", one thread"));
+        fs::remove_all(base_);
+        Put(old_ / "kept.bin", Random(2000, 71));
+        Put(new_ / "kept.bin", Random(2000, 71));
+        Put(new_ / "fresh.bin", Random(3000, 72));
+        const fs::path package = base_ / "out.pkg";
+        BuildParameters p = Parameters(package);
+        p.scan_on_two_threads = two_threads;
+        Observer observer;
+        p.progress_enabled = 1;
+        p.callback_address = reinterpret_cast<uint64_t>(&Observe);
+        p.user_data = reinterpret_cast<uint64_t>(&observer);
+        if (!c.plant(p, observer)) {
+          if (!analyse && !two_threads) std::printf("  (skipped '%s': this system cannot make it)\n", c.name);
+          continue;
+        }
+        CallerLists lists;
+        const uint32_t result = analyse ? ParseFolders(&p, lists.containers()) : Build(p);
+        EXPECT_EQ(result, analyse ? c.parse : c.build);
+        EXPECT_EQ(observer.warnings, c.warnings);
+        if (result == 0) {
+          EXPECT_TRUE(observer.error.empty()) << Utf16ToUtf8(observer.error);
+          if (!analyse) {
+            const auto read = Read(package);
+            EXPECT_EQ(read.files, NewTree());
+            // Only what was read is listed: legacy deletion works from this list.
+            for (const FileEntry& f : read.old_list.files)
+              EXPECT_TRUE(fs::is_regular_file(old_ / Utf16ToUtf8(testing::RelativeOf(f)))) << Utf16ToUtf8(f.name);
+          }
+          continue;
+        }
+        EXPECT_NE(Utf16ToUtf8(observer.error).find(c.error), std::string::npos) << Utf16ToUtf8(observer.error);
+        if (result == BW_ENCODER_UNSAFE_BACKUP_FOLDER) {
+          EXPECT_FALSE(fs::exists(package));  // nothing written
+        }
+      }
+    }
   }
 }
 

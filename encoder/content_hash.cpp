@@ -22,9 +22,15 @@ struct XxhStateDeleter {
 FileDigest DigestFile(const std::u16string& path) {
   FileDigest digest;
   auto file = platform::OpenFile(path, platform::OpenMode::kRead);
-  if (!file.ok()) return digest;
+  if (!file.ok()) {
+    digest.error = file.status().message();
+    return digest;
+  }
   std::unique_ptr<XXH3_state_t, XxhStateDeleter> state(XXH3_createState());
-  if (!state || XXH3_128bits_reset(state.get()) == XXH_ERROR) return digest;
+  if (!state || XXH3_128bits_reset(state.get()) == XXH_ERROR) {
+    digest.error = "out of memory for the hash state";
+    return digest;
+  }
   std::vector<uint8_t> buffer(kDigestReadSize);
   for (;;) {
     const size_t n = (*file)->Read(buffer.data(), buffer.size());
@@ -33,7 +39,10 @@ FileDigest DigestFile(const std::u16string& path) {
     XXH3_128bits_update(state.get(), buffer.data(), n);
     digest.bytes += n;
   }
-  if (!(*file)->status().ok()) return digest;
+  if (!(*file)->status().ok()) {
+    digest.error = (*file)->status().message();
+    return digest;
+  }
   const XXH128_hash_t h = XXH3_128bits_digest(state.get());
   digest.hash = StrongHash{h.low64, h.high64};
   digest.opened = true;

@@ -27,6 +27,7 @@ struct FileDigest {
   uint32_t crc = 0;
   StrongHash hash;
   uint64_t bytes = 0;  // bytes read
+  std::string error;   // when not `opened`: the OS's reason, naming the operation and path (UTF-8)
 };
 
 // Reads the file once. `opened` is false when it cannot be opened or read.

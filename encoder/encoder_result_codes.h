@@ -48,6 +48,7 @@ inline constexpr uint32_t kFileTooLarge = BW_ENCODER_FILE_TOO_LARGE;
 inline constexpr uint32_t kTooManyItems = BW_ENCODER_TOO_MANY_ITEMS;
 inline constexpr uint32_t kUnnameablePath = BW_ENCODER_UNNAMEABLE_PATH;
 inline constexpr uint32_t kFileChanged = BW_ENCODER_FILE_CHANGED;
+inline constexpr uint32_t kUnsafeBackupFolder = BW_ENCODER_UNSAFE_BACKUP_FOLDER;
 
 // Delta of one file.
 inline constexpr uint32_t kDeltaOpenFailed = 1;

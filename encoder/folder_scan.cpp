@@ -19,6 +19,24 @@ void SetTimes(uint64_t write_time, uint32_t& low, uint32_t& high) {
   high = static_cast<uint32_t>(write_time >> 32);
 }
 
+// The entries a package cannot carry, named for the warning; null for files
+// and folders. A link is not followed: it could lead out of the tree or loop.
+// A FIFO or device has no content to store (reading one could block or never
+// end), and a socket exists only while its program runs.
+const char16_t* SkippedKindName(platform::EntryKind kind) {
+  switch (kind) {
+    case platform::EntryKind::kFile:
+    case platform::EntryKind::kDirectory: return nullptr;
+    case platform::EntryKind::kSymlink: return u"Symbolic link";
+    case platform::EntryKind::kFifo: return u"FIFO";
+    case platform::EntryKind::kSocket: return u"Socket";
+    case platform::EntryKind::kCharacterDevice: return u"Character device";
+    case platform::EntryKind::kBlockDevice: return u"Block device";
+    case platform::EntryKind::kOther: break;
+  }
+  return u"Item of an unknown kind";
+}
+
 }  // namespace
 
 uint32_t ScanRoot(const std::u16string& root, bool is_new, ScanContext& context, FileList& files,
@@ -31,9 +49,11 @@ uint32_t ScanRoot(const std::u16string& root, bool is_new, ScanContext& context,
   while (walk.Next()) {
     const platform::DirEntry& entry = walk.entry();
     const platform::FileInfo& info = entry.info;
-    if (info.kind == platform::EntryKind::kSymlink) {
-      // Not followed: a link could lead out of the tree or loop.
-      context.warnings.push_back(u"Symbolic link '" + entry.path + u"' was skipped; the package does not carry it.");
+    if (const char16_t* skipped = SkippedKindName(info.kind)) {
+      const uint32_t kind =
+          info.kind == platform::EntryKind::kSymlink ? BW_WARNING_SKIPPED_LINK : BW_WARNING_SKIPPED_SPECIAL;
+      context.warnings.push_back(
+          {kind, skipped + (u" '" + entry.path + u"' was skipped; the package does not carry it.")});
       continue;
     }
     if (info.kind == platform::EntryKind::kFile) {
@@ -99,6 +119,18 @@ uint32_t ChecksumList(FileList& files, bool is_old, bool answers_stop, ScanConte
         const FileDigest& digest = digests[i];
         if (!digest.opened) {
           file.action = ActionType::kOpenFailed;
+          const std::u16string reason = Utf8ToUtf16(digest.error);
+          if (is_old) {
+            // Safe to leave out: a file missing from the OLD list is no delta
+            // source (a NEW file at its path is stored whole) and legacy
+            // deletion, which works from that list, never removes it.
+            context.warnings.push_back(
+                {BW_WARNING_UNREADABLE_OLD, u"The OLD file '" + paths[i] + u"' could not be read (" + reason +
+                                                u"); it is left out: no NEW file is built from it, and deleting "
+                                                u"legacy files will leave it in place."});
+          } else {
+            context.unreadable_new[paths[i]] = reason;
+          }
           return answer(context.reporter.Send(kProgressChecksumOpenFailed, paths[i]));
         }
         file.crc = digest.crc;
@@ -133,8 +165,8 @@ uint32_t ScanBothFolders(const std::u16string& old_root, const std::u16string& n
 
   // One thread per folder; each writes only its own list, maps and counters.
   const unsigned each = std::max(1u, context.threads / 2);
-  ScanContext old_context{context.reporter, context.hashes, each, {}, {}};
-  ScanContext new_context{context.reporter, context.hashes, each, {}, {}};
+  ScanContext old_context{context.reporter, context.hashes, each, {}, {}, {}};
+  ScanContext new_context{context.reporter, context.hashes, each, {}, {}, {}};
   ScanTotals old_totals;
   ScanTotals new_totals;
   uint32_t old_result = kOk;
@@ -157,6 +189,7 @@ uint32_t ScanBothFolders(const std::u16string& old_root, const std::u16string& n
   for (auto* part : {&old_context, &new_context})
     context.warnings.insert(context.warnings.end(), part->warnings.begin(), part->warnings.end());
   context.error = !old_context.error.empty() ? old_context.error : new_context.error;
+  context.unreadable_new = std::move(new_context.unreadable_new);
   if (old_result != kOk) return old_result;
   if (new_result != kOk) return new_result;
   if (result.new_files.empty()) return kTwoThreadScanNoNewFiles;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "brambleworth_encoder.h"
@@ -20,25 +21,39 @@ struct ScanTotals {
   uint64_t new_bytes = 0;
 };
 
+// One item the scan left out: a BW_WARNING_* kind and a sentence naming the
+// path and why.
+struct ScanWarning {
+  uint32_t kind = 0;
+  std::u16string text;
+};
+
 // What scanning and checksumming share: the progress channel, the strong
 // hashes, the number of worker threads, and where problems are told.
 struct ScanContext {
   const Reporter& reporter;
   ContentHashes& hashes;
   unsigned threads = 1;
-  // Sentences naming each skipped symbolic link; the caller reports them.
-  std::vector<std::u16string> warnings;
+  // Each skipped link or special file and each unreadable OLD file, in the
+  // order met; the caller reports them.
+  std::vector<ScanWarning> warnings;
   // Why the scan failed, naming the path, when it returns BW_ENCODER_SCAN_FAILED.
   std::u16string error;
+  // Full path of each NEW file that could not be read → the OS's reason. The
+  // scan only marks such a file; whether that ends the run is the caller's
+  // decision (a build may still exclude it).
+  std::unordered_map<std::u16string, std::u16string> unreadable_new;
 };
 
 // Walks one root (ending in a backslash) depth-first. NEW sub-folders go to
-// `folders` when given. Returns 0, 4165 (empty root), BW_ENCODER_SCAN_FAILED or
-// the callback's answer that stopped the scan.
+// `folders` when given. Links and special files (FIFOs, sockets, device
+// nodes) are skipped with a warning each. Returns 0, 4165 (empty root),
+// BW_ENCODER_SCAN_FAILED or the callback's answer that stopped the scan.
 uint32_t ScanRoot(const std::u16string& root, bool is_new, ScanContext& context, FileList& files,
                   FolderList* folders, ScanTotals& totals);
 
-// Checksums a list. Unreadable files are marked kOpenFailed. For the OLD list
+// Checksums a list. Unreadable files are marked kOpenFailed; an OLD one gets a
+// warning, a NEW one its reason in `unreadable_new`. For the OLD list
 // the two maps receive the 1-based position among the readable files (the
 // last file with a given CRC-32C wins). With `answers_stop` a nonzero answer to
 // a report ends the run with that value; the two-thread scan ignores answers.

@@ -69,15 +69,26 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
 #define BW_ENCODER_SCAN_FAILED 4184     /* a folder could not be enumerated or an entry's status read */
 #define BW_ENCODER_FILE_TOO_LARGE 4185  /* a NEW file of 4 GiB or more: sizes are 32-bit in the package */
 #define BW_ENCODER_TOO_MANY_ITEMS 4186  /* more files, folders or entries than 16-bit indexes hold */
-#define BW_ENCODER_FILE_CHANGED 4187    /* a NEW or OLD file could not be read while packing, or changed
-                                           size since the scan */
+#define BW_ENCODER_FILE_CHANGED 4187    /* a NEW file could not be read: at the scan (unless the build
+                                           excludes it; a package without it would leave the customer's
+                                           copy stale or let legacy deletion remove it), or while packing;
+                                           or a NEW or OLD file changed size since the scan */
 #define BW_ENCODER_UNNAMEABLE_PATH 4188 /* a file or folder name an updated system may not be able to create
                                            (the decoder refuses packages that carry one) */
+#define BW_ENCODER_UNSAFE_BACKUP_FOLDER 4189 /* OptionsRecord.backup_folder is absolute, has a drive prefix, or
+                                                an empty, "." or ".." component: the decoder refuses such a
+                                                package; nothing is written */
 
 /* Progress codes the library adds to those of the builder's protocol; a
  * callback that does not know them ignores them. Their answers are ignored. */
-#define BW_PROGRESS_WARNING 1024      /* text: a sentence naming the path (e.g. a skipped symbolic link) */
+#define BW_PROGRESS_WARNING 1024      /* text: a sentence naming the path; value: a BW_WARNING_* kind */
 #define BW_PROGRESS_ERROR_DETAIL 1025 /* text: why the run is about to fail, naming the path; value: the code */
+
+/* What a BW_PROGRESS_WARNING reports; the run goes on in each case. */
+#define BW_WARNING_SKIPPED_LINK 1    /* a symbolic link, never followed nor carried */
+#define BW_WARNING_SKIPPED_SPECIAL 2 /* a FIFO, socket or device node: not carried */
+#define BW_WARNING_UNREADABLE_OLD 3  /* an OLD file that could not be read, left out of the OLD list: no
+                                        delta source, and legacy deletion leaves it alone */
 
 /* The entry points. All return 0 on success, else a result code (see above,
  * and the codes documented with the library); no exception crosses them.

@@ -380,4 +380,12 @@ std::optional<std::u16string> FindUnsafePath(const std::vector<ZeroSizeFileEntry
   return std::nullopt;
 }
 
+bool IsSafeBackupText(std::u16string_view text) {
+  const std::u16string_view trimmed = WithoutTrailingSeparators(text);
+  if (trimmed.empty()) return text.empty();
+  std::vector<FolderEntry> probe(1);
+  probe[0].relative_path = std::u16string(trimmed);
+  return !FindUnsafePath(probe).has_value();
+}
+
 }  // namespace bw::package

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/file_entry.h"
@@ -101,5 +102,11 @@ uint32_t DecodeZeroSizeFileList(std::span<const uint8_t> buffer,
 std::optional<std::u16string> FindUnsafePath(const DecodedFileList& list);
 std::optional<std::u16string> FindUnsafePath(const std::vector<FolderEntry>& folders);
 std::optional<std::u16string> FindUnsafePath(const std::vector<ZeroSizeFileEntry>& files);
+
+// Whether an options record's backup folder text may name a folder below the
+// one being updated, by the same rule as the paths of the lists: empty (no
+// folder named) or a safe relative path, trailing separators allowed. The
+// decoder refuses a package whose text fails; the encoder refuses to write it.
+bool IsSafeBackupText(std::u16string_view text);
 
 }  // namespace bw::package

@@ -250,5 +250,14 @@ TEST_F(PathLists, UnsafePathsAreFound) {
   }
 }
 
+TEST_F(PathLists, BackupTextMustStayBelowTheUpdatedFolder) {
+  // Empty names no folder; a trailing separator is only a folder's spelling.
+  for (std::u16string_view ok : {u"", u"bk", u"backups\\old", u"bk\\", u"a/b/"})
+    EXPECT_TRUE(IsSafeBackupText(ok)) << std::string(ok.begin(), ok.end());
+  for (std::u16string_view bad : {u"\\", u"\\abs", u"/abs", u"C:\\bk", u"C:bk", u"..", u"..\\bk", u"a\\..\\b",
+                                  u"a\\.\\b", u"a\\\\b", u"NUL"})
+    EXPECT_FALSE(IsSafeBackupText(bad)) << std::string(bad.begin(), bad.end());
+}
+
 }  // namespace
 }  // namespace bw::package

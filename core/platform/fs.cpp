@@ -17,6 +17,10 @@ const char* KindName(EntryKind kind) {
     case EntryKind::kFile: return "file";
     case EntryKind::kDirectory: return "folder";
     case EntryKind::kSymlink: return "symbolic link";
+    case EntryKind::kFifo: return "FIFO";
+    case EntryKind::kSocket: return "socket";
+    case EntryKind::kCharacterDevice:
+    case EntryKind::kBlockDevice: return "device";
     case EntryKind::kOther: break;
   }
   return "special file";

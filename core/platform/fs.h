@@ -33,8 +33,19 @@ inline constexpr uint32_t kAttributeReparsePoint = 0x400;
 // regular-file or folder mode.
 std::optional<uint32_t> PosixModeOf(uint32_t attributes);
 
-enum class EntryKind : uint8_t { kFile, kDirectory, kSymlink, kOther };
-// For messages: "file", "folder", "symbolic link", "special file".
+// The special files a POSIX tree may hold have their own kinds, so callers can
+// name what they skip; kOther is anything else the OS reports.
+enum class EntryKind : uint8_t {
+  kFile,
+  kDirectory,
+  kSymlink,
+  kFifo,
+  kSocket,
+  kCharacterDevice,
+  kBlockDevice,
+  kOther
+};
+// For messages: "file", "folder", "symbolic link", "FIFO", "socket", "device", "special file".
 const char* KindName(EntryKind kind);
 
 struct FileInfo {

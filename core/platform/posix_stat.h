@@ -25,6 +25,10 @@ inline FileInfo InfoFromStat(const struct stat& st, std::u16string_view name) {
     info.kind = EntryKind::kSymlink;
     bits = kAttributeReparsePoint;
   } else {
+    if (S_ISFIFO(st.st_mode)) info.kind = EntryKind::kFifo;
+    if (S_ISSOCK(st.st_mode)) info.kind = EntryKind::kSocket;
+    if (S_ISCHR(st.st_mode)) info.kind = EntryKind::kCharacterDevice;
+    if (S_ISBLK(st.st_mode)) info.kind = EntryKind::kBlockDevice;
     bits = kAttributeSystem;
   }
   if ((st.st_mode & S_IWUSR) == 0) bits |= kAttributeReadOnly;

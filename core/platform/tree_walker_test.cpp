@@ -9,6 +9,7 @@
 #include "core/platform/file.h"
 #include "core/platform/native_path.h"
 #include "core/platform/test_folder.h"
+#include "core/platform/test_special_files.h"
 #include "core/text/path.h"
 
 namespace bw::platform {
@@ -49,6 +50,26 @@ TEST(TreeWalker, DepthFirstInCodeUnitOrderWithoutFollowingLinks) {
   const std::vector<std::u16string> want = {
       u"Z.txt:3", u"a/", u"a\\\u00E9t\u00E9:1", u"b/", u"b\\file:0", u"b\\inner/", u"b\\inner\\deep.bin:7",
       u"b\\loop@", u"empty/"};
+  EXPECT_EQ(seen, want);
+}
+
+TEST(TreeWalker, SpecialFilesAreReportedByTheirKind) {
+  TestFolder dir;
+  const std::pair<const char16_t*, EntryKind> planted[] = {{u"block", EntryKind::kBlockDevice},
+                                                           {u"char", EntryKind::kCharacterDevice},
+                                                           {u"fifo", EntryKind::kFifo},
+                                                           {u"sock", EntryKind::kSocket}};
+  std::vector<std::pair<std::u16string, EntryKind>> want;
+  for (const auto& [name, kind] : planted) {
+    const Status made = MakeSpecialFile(dir / name, kind);
+    if (made.kind() == ErrorKind::kAccessDenied) continue;  // no right to make device nodes here
+    ASSERT_TRUE(made.ok()) << made.message();
+    want.emplace_back(name, kind);
+  }
+  std::vector<std::pair<std::u16string, EntryKind>> seen;
+  TreeWalker walk(dir.root());
+  while (walk.Next()) seen.emplace_back(walk.entry().name, walk.entry().info.kind);
+  EXPECT_TRUE(walk.status().ok()) << walk.status().message();
   EXPECT_EQ(seen, want);
 }
 
