@@ -47,7 +47,11 @@ class DecodeTest : public ::testing::Test {
   }
   static void ExpectSame(const Tree& expected, const Tree& actual) { ExpectSameTree(expected, actual); }
 
+  void BuildSigningReadyWithKeys();
+
   ScratchDir scratch_;
+  fs::path keys_ = scratch_ / "keys";
+  fs::path private_key_ = scratch_ / "private.pem";
   fs::path old_ = scratch_ / "old";
   fs::path new_ = scratch_ / "new";
   fs::path work_ = scratch_ / "work";
@@ -220,15 +224,20 @@ TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
   ExpectSame(NewTree(), Snapshot(target));
 }
 
-TEST_F(DecodeTest, SignedPackageIsCheckedBeforeAnythingIsTouched) {
+// A package laid out for signing, and a key pair: the private key at
+// `private_key_`, the public key file in `keys_`.
+void DecodeTest::BuildSigningReadyWithKeys() {
   BuildChoices choices;
   choices.signing_ready = true;
   ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
-  const fs::path keys = scratch_ / "keys";
-  fs::create_directories(keys);
-  ASSERT_EQ(signing::GenerateKeyPair(U16(scratch_ / "private.pem"), U16(keys / "Brambleworth_public_key.bin")).code,
-            0u);
-  ASSERT_EQ(signing::SignPackageFile(U16(package_), 0, U16(scratch_ / "private.pem"), 17).code, 0u);
+  fs::create_directories(keys_);
+  ASSERT_EQ(signing::GenerateKeyPair(U16(private_key_), U16(keys_ / "Brambleworth_public_key.bin")).code, 0u);
+}
+
+TEST_F(DecodeTest, SignedPackageIsCheckedBeforeAnythingIsTouched) {
+  ASSERT_NO_FATAL_FAILURE(BuildSigningReadyWithKeys());
+  const fs::path keys = keys_;
+  ASSERT_EQ(signing::SignPackageFile(U16(package_), 0, U16(private_key_), 17).code, 0u);
 
   ApplyOptions options;
   options.key_folder = keys;
@@ -246,13 +255,9 @@ TEST_F(DecodeTest, SignedPackageIsCheckedBeforeAnythingIsTouched) {
 }
 
 TEST_F(DecodeTest, ARequiredSignatureMustBindTheOptionsAndIsCheckedBeforeAnythingIsTouched) {
-  BuildChoices choices;
-  choices.signing_ready = true;
-  ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
-  const fs::path keys = scratch_ / "keys";
-  fs::create_directories(keys);
-  const fs::path private_key = scratch_ / "private.pem";
-  ASSERT_EQ(signing::GenerateKeyPair(U16(private_key), U16(keys / "Brambleworth_public_key.bin")).code, 0u);
+  ASSERT_NO_FATAL_FAILURE(BuildSigningReadyWithKeys());
+  const fs::path keys = keys_;
+  const fs::path private_key = private_key_;
   const auto make = [&](const char* name, bool bind_front) {
     const fs::path path = scratch_ / name;
     fs::copy_file(package_, path);
