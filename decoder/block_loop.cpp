@@ -220,6 +220,7 @@ class BlockLoop {
       return false;
     }
     context_.Log(34);
+    ++context_.counters.files_unchanged;
     Print(u" :: FILE IS ALREADY UPDATED!");
     Print(u"\n\n ALREADY UPDATED! Skipping file '%s'", relative);
     context_.touched.insert(relative);
@@ -276,7 +277,10 @@ class BlockLoop {
     }
     if (result == kOk && !out.Commit(entry.attributes, WriteTime(entry), &context_.commits).ok())
       result = kReplaceFailed;
-    if (result == kOk) context_.verified[new_index] = true;
+    if (result == kOk) {
+      context_.verified[new_index] = true;
+      ++context_.counters.files_written;
+    }
     context_.Log(result == kOk ? 60 : 61);
     if (result != kOk) {
       if (with_backup) UndoBackup(context_, old_index, new_index);

@@ -51,6 +51,11 @@ struct Counters {
   uint32_t folder_warnings = 0;
   uint32_t empty_folder_warnings = 0;
   uint32_t update_errors = 0;
+  // What the decode did, for the caller's summary.
+  uint32_t files_written = 0;    // rebuilt or unpacked from the package
+  uint32_t files_copied = 0;     // copied from another OLD or NEW file
+  uint32_t files_deleted = 0;    // legacy files removed
+  uint32_t files_unchanged = 0;  // already right, left as they were
 };
 
 struct DecodeContext {

@@ -107,6 +107,9 @@ inline constexpr uint32_t kProgressRollbackSwap = 865;
 inline constexpr uint32_t kProgressFinished = 866;
 // Text: why the decode is about to fail, naming the file; value: the result.
 inline constexpr uint32_t kProgressErrorDetail = 1025;
+// Sent four times as the decode ends, before kProgressFinished: the text names
+// a count ("written", "copied", "deleted", "unchanged"), the value is it.
+inline constexpr uint32_t kProgressCount = 1026;
 
 // ---- Names on the target machine ------------------------------------------------------------
 inline constexpr char16_t kEventLogFileName[] = u"Brambleworth_logfile.log";

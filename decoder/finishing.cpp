@@ -121,10 +121,12 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
     const std::u16string destination = context.NewPath(i);
     if (context.redirected() && context.Holds(context.TargetPath(i), entry.size, entry.crc, true)) {
       context.kept_at_target[i] = true;
+      ++context.counters.files_unchanged;
       continue;
     }
     if (DestinationIsRight(context, destination, entry)) {
       context.verified[i] = context.options.verify_crc;
+      ++context.counters.files_unchanged;
       disk::EnsureAttributesAndTime(destination, entry.attributes, WriteTime(entry));
       continue;
     }
@@ -145,6 +147,7 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
       ++context.counters.copy_warnings;
     } else {
       context.verified[i] = true;  // the copy compared its bytes with the list
+      ++context.counters.files_copied;
     }
   }
   // The next pass may copy from what this one wrote.
@@ -160,6 +163,7 @@ void RefreshUnchangedFiles(DecodeContext& context) {
     context.touched.insert(context.NewRelative(i));
     const std::u16string path = context.NewPath(i);
     if (SameSize(path, files[i])) disk::EnsureAttributesAndTime(path, files[i].attributes, WriteTime(files[i]));
+    ++context.counters.files_unchanged;
   }
 }
 
@@ -306,6 +310,11 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
     Print(u"; running the update again removes it.\n");
     result = kResultUnverified;
   }
+  const Counters& c = context.counters;
+  context.Progress(kProgressCount, u"written", c.files_written);
+  context.Progress(kProgressCount, u"copied", c.files_copied);
+  context.Progress(kProgressCount, u"deleted", c.files_deleted);
+  context.Progress(kProgressCount, u"unchanged", c.files_unchanged);
   context.Progress(kProgressFinished, {}, result);
   return result;
 }

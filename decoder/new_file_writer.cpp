@@ -51,6 +51,7 @@ bool NewFileWriter::Open(uint32_t index) {
     if (context_.Holds(context_.TargetPath(index), entry.size, entry.crc, verify)) {
       context_.kept_at_target[index] = true;
       file.passing_over = true;
+      ++context_.counters.files_unchanged;
       return true;
     }
   }
@@ -72,6 +73,7 @@ bool NewFileWriter::Open(uint32_t index) {
       }
       if (match) {
         file.passing_over = true;
+        ++context_.counters.files_unchanged;
         context_.verified[index] = verify;
         // An interrupted run may have left the content right but not its mode or time.
         disk::EnsureAttributesAndTime(path, entry.attributes, WriteTime(entry));
@@ -128,6 +130,7 @@ void NewFileWriter::Complete() {
     return;
   }
   context_.verified[file.index] = true;
+  ++context_.counters.files_written;
   context_.Log(76);
 }
 

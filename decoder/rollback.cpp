@@ -221,6 +221,7 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
       Print(u" - legacy file does not exist anymore.");
     } else if (disk::DeleteFile(path).ok()) {
       Print(u" - deleted!");
+      ++context.counters.files_deleted;
       changed_folders.emplace_back(ParentPath(path));
     } else {
       Print(u" - could not delete");

@@ -108,6 +108,12 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * its value is the result code. Front ends show it instead of a generic
  * sentence. */
 #define BW_DECODE_PROGRESS_ERROR_DETAIL 1025u
+/* Sent four times when the finishing steps end, before 866: the text names a
+ * count, "written" (files rebuilt or unpacked from the package), "copied"
+ * (files copied from another file), "deleted" (legacy files removed) or
+ * "unchanged" (files already right), and the value is that count. A second
+ * run of the same update reports 0 written, copied and deleted. */
+#define BW_DECODE_PROGRESS_COUNT 1026u
 
 #if defined(BW_BUILDING_DECODER)
 #define BW_DECODER_API BW_EXPORT
