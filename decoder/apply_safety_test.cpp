@@ -258,5 +258,73 @@ TEST(ApplySafetyNames, NamesLikeWorkFilesAndNamesNearTheLimit) {
   }
 }
 
+// A path that is a file in one version and a folder in the other.
+TEST(ApplySafetyKinds, FilesThatBecomeFoldersAndBackInPlace) {
+  ScratchDir scratch;
+  const fs::path old_dir = scratch / "old";
+  const fs::path new_dir = scratch / "new";
+  const fs::path work = scratch / "work";
+  const fs::path package = scratch / "update.bwp";
+  MakeKindChangeTrees(old_dir, new_dir);
+  ASSERT_EQ(BuildPackage(old_dir, new_dir, package, [](OptionsRecord& o) { o.overrides_allowed = 1; }), 0u);
+  const fs::path temp = scratch / "tmp";
+  fs::create_directories(temp);
+  ScopedEnvironment temp_folder("TMPDIR", temp.string());
+  enum class Expect { kNew, kUnchanged };
+  struct Case {
+    const char* name;
+    int8_t rollback;
+    int8_t legacy;
+    int8_t backup;
+    std::function<void(const fs::path&)> prepare;
+    uint32_t result;
+    Expect expect;
+    const char* named;
+  };
+  const auto nothing = [](const fs::path&) {};
+  const Case cases[] = {
+      {"legacy deletion, no rollback", 0, 1, 0, nothing, kOk, Expect::kNew, ""},
+      {"legacy deletion and rollback", 1, 1, 0, nothing, kOk, Expect::kNew, ""},
+      {"legacy deletion and backups", 0, 1, 1, nothing, kOk, Expect::kNew, ""},
+      {"without legacy deletion", 0, 0, 0, nothing, kNeedsLegacyDeletion, Expect::kUnchanged, "legacy deletion"},
+      {"without legacy deletion, rollback", 1, 0, 0, nothing, kNeedsLegacyDeletion, Expect::kUnchanged,
+       "is a file in the installed version and a folder in the new one"},
+      {"a user's file in the folder that becomes a file", 1, 1, 0,
+       [](const fs::path& w) { WriteFile(w / "y/inner/mine.txt", "the user's"); }, kWrongFolder, Expect::kUnchanged,
+       "mine.txt"},
+      {"a user's file where the new version needs a folder", 0, 1, 0,
+       [](const fs::path& w) { WriteFile(w / "x2", "unrelated"); fs::remove(w / "x"); WriteFile(w / "x", "edited"); },
+       kOk, Expect::kNew, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work);
+    CopyTree(old_dir, work);
+    c.prepare(work);
+    const Tree before = Snapshot(work);
+    std::string said;
+    ApplyOptions options;
+    options.rollback = c.rollback;
+    options.delete_legacy_files = c.legacy;
+    options.backup = c.backup;
+    options.narration = &said;
+    EXPECT_EQ(ApplyPackage(package, work, work, options), c.result) << said;
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    if (c.expect == Expect::kUnchanged) {
+      ExpectSameTree(before, Snapshot(work));
+      continue;
+    }
+    Tree expected = Snapshot(new_dir);
+    for (const auto& [path, item] : before)
+      if (path == "x2") expected[path] = item;  // not the package's: stays
+    // Backups keep what was removed.
+    ExpectSameTree(expected, Snapshot(work, {"Brambleworth_Backup_"}));
+    // A second run finds nothing to do.
+    EXPECT_EQ(ApplyPackage(package, work, work, options), kOk);
+    ExpectSameTree(expected, Snapshot(work, {"Brambleworth_Backup_"}));
+    EXPECT_TRUE(fs::is_empty(temp));
+  }
+}
+
 }  // namespace
 }  // namespace bw::decoder::testing

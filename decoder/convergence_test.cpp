@@ -26,6 +26,8 @@ struct Mode {
   ApplyOptions options;
   bool legacy_kept;               // files only in OLD stay (no legacy deletion)
   std::vector<std::string> skip;  // backups live inside the folder by design
+  // The trees to update: every action by default, or paths that change kind.
+  void (*make_trees)(const fs::path& old_dir, const fs::path& new_dir) = MakeEveryActionTrees;
 };
 
 // Runs the decode in a child that dies at its `kill_at`th step (0: never).
@@ -56,7 +58,7 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
   const fs::path work = scratch / "work";
   const fs::path package = scratch / "update.bwp";
   const fs::path temp = scratch / "tmp";
-  MakeEveryActionTrees(old_dir, new_dir);
+  mode.make_trees(old_dir, new_dir);
   ASSERT_EQ(BuildPackage(old_dir, new_dir, package, [](OptionsRecord& o) {
     o.overrides_allowed = 1;
     std::memcpy(o.backup_folder, u"bk", 6);
@@ -66,7 +68,7 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
   ScopedEnvironment temp_folder("TMPDIR", temp.string());
 
   Tree expected = Snapshot(new_dir);
-  if (mode.legacy_kept) {
+  if (mode.legacy_kept && mode.make_trees == MakeEveryActionTrees) {
     const Tree old_tree = Snapshot(old_dir);
     for (const auto& name : kLegacyNames) expected[name] = old_tree.at(name);
   }
@@ -86,7 +88,10 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
     EXPECT_TRUE(DecodeInChild(package, work, mode.options, n));
     // Every third time the second run is killed too, early in its recovery.
     if (n % 3 == 0) DecodeInChild(package, work, mode.options, 1 + n % 5);
-    ASSERT_EQ(ApplyPackage(package, work, work, mode.options), kOk);
+    std::string said;
+    ApplyOptions last = mode.options;
+    last.narration = &said;
+    ASSERT_EQ(ApplyPackage(package, work, work, last), kOk) << said;
     ExpectSameTree(expected, Snapshot(work, mode.skip));
     if (::testing::Test::HasFailure()) break;
   }
@@ -105,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     InPlace, ConvergenceTest,
     ::testing::Values(Mode{"plain", InPlace(0, 0, 0), true, {}},
                       Mode{"backup", InPlace(1, 0, 0), true, {"bk"}},
-                      Mode{"rollback", InPlace(0, 1, 1), false, {}}),
+                      Mode{"rollback", InPlace(0, 1, 1), false, {}},
+                      Mode{"kinds", InPlace(0, 0, 1), false, {}, MakeKindChangeTrees},
+                      Mode{"kinds_rollback", InPlace(0, 1, 1), false, {}, MakeKindChangeTrees}),
     [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });
 
 }  // namespace

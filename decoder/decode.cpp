@@ -13,6 +13,7 @@
 #include "decoder/disk.h"
 #include "decoder/delta_decoder.h"
 #include "decoder/finishing.h"
+#include "decoder/kind_change_steps.h"
 #include "decoder/package_file.h"
 #include "decoder/precheck.h"
 #include "decoder/target_guard.h"
@@ -293,10 +294,14 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   // make sure this is the folder the package updates before writing to it.
   RecoverInterruptedRun(context);
   if (const uint32_t result = CheckStartingPoint(context); result != kOk) return result;
+  if (const uint32_t result = PrepareKindChanges(context); result != kOk) return result;
   if (const uint32_t result = CheckDiskSpace(context, arguments.overrides); result != kOk) return result;
 
   if (context.options.rollback && !RedirectForRollback(context)) return kUpdateErrors;
-  if (context.in_place) HoldOverwrittenCopySources(context);
+  if (context.in_place) {
+    HoldOverwrittenCopySources(context);
+    RemoveReplacedKinds(context);
+  }
   CreateFolders(context);
   lock->Extend(context.target_folder);
 

@@ -13,6 +13,7 @@
 #include "decoder/disk.h"
 #include "decoder/journal.h"
 #include "package/file_entry.h"
+#include "package/kind_changes.h"
 #include "package/lanternhollow_header.h"
 #include "package/path_lists.h"
 
@@ -120,6 +121,8 @@ struct DecodeContext {
   // to be made durable together.
   std::unique_ptr<Journal> journal;
   disk::CommitBatch commits;
+  // In place: paths whose kind changes and whose OLD item is still there.
+  std::vector<package::KindChange> kind_changes;
   // Legacy files that could not be deleted (relative paths).
   std::vector<std::u16string> legacy_left;
   // Renames every committed file into place; returns the final paths whose

@@ -44,6 +44,7 @@ inline constexpr uint32_t kResultUnverified = 4376;
 inline constexpr uint32_t kUnsignedRefused = 4377;
 inline constexpr uint32_t kLinkInPath = 4378;
 inline constexpr uint32_t kTargetBusy = 4379;
+inline constexpr uint32_t kNeedsLegacyDeletion = 4380;
 
 // The largest block buffer size B accepted. Encoders write 640 KiB or 1 MiB;
 // anything above this is a damaged or hostile package, and each QTB1 block is

@@ -9,6 +9,7 @@
 #include "decoder/copy_file.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
+#include "decoder/kind_change_steps.h"
 #include "decoder/result_check.h"
 #include "decoder/rollback.h"
 #include "package/block_stream.h"
@@ -200,6 +201,7 @@ void HoldOverwrittenCopySources(DecodeContext& context) {
   for (size_t i = 0; i < new_files.size(); ++i)
     if (new_files[i].action != ActionType::kSame) written.insert(context.NewRelative(i));
   for (const auto& file : context.zero_size_files) written.insert(file.FullPath());
+  for (auto& file : FilesRemovedByKindChanges(context)) written.insert(std::move(file));
 
   // Copies held by an interrupted run, by the OLD path they hold.
   std::unordered_map<std::u16string, std::vector<std::u16string>> earlier;
@@ -211,8 +213,9 @@ void HoldOverwrittenCopySources(DecodeContext& context) {
     const size_t source = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
     if (source >= old_files.size() || !context.held[source].empty()) continue;
     const std::u16string relative = context.OldRelative(source);
-    if (!written.contains(relative)) continue;
     const FileEntry& old_entry = old_files[source];
+    // A copy an interrupted run held serves whether or not this run still
+    // overwrites the source: that run may already have.
     bool reused = false;
     for (const std::u16string& hold : earlier[relative]) {
       if (context.Holds(hold, old_entry.size, old_entry.crc, true)) {
@@ -221,12 +224,13 @@ void HoldOverwrittenCopySources(DecodeContext& context) {
         break;
       }
     }
-    if (reused) continue;
+    if (reused || !written.contains(relative)) continue;
     // Only the OLD content may be held; a file already replaced by an
     // interrupted run cannot serve, and its copies fall back to the file.
     const std::u16string path = context.OldPath(source);
     if (!context.Holds(path, old_entry.size, old_entry.crc, true)) continue;
-    auto hold = context.journal->Reserve(WorkKind::kHold, path);
+    // In the root: the source's own folder may be one the update removes.
+    auto hold = context.journal->Reserve(WorkKind::kHold, path, WithoutTrailingSeparators(context.target_folder));
     if (!hold.ok()) continue;
     Print(u"\n Holding copy source %s", path);
     if (CopyFileChecked(path, *hold, CopyTargetOf(old_entry), true, context.journal.get(), &context.commits) == kOk)

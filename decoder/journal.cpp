@@ -46,7 +46,9 @@ bool IsWellFormed(const JournalRecord& r) {
   }
   if (!IsSafeRelativePath(r.work) || !IsSafeRelativePath(r.final)) return false;
   const SplitPathResult work = SplitPath(r.work);
-  return Journal::IsWorkName(work.name) && work.directory == SplitPath(r.final).directory;
+  // Held copies may wait in the root, outside a folder the update removes.
+  return Journal::IsWorkName(work.name) &&
+         (work.directory == SplitPath(r.final).directory || (r.kind == WorkKind::kHold && work.directory.empty()));
 }
 
 std::vector<JournalRecord> Parse(std::string_view text) {
@@ -132,8 +134,9 @@ std::u16string Journal::RandomWorkName() {
   return name;
 }
 
-platform::Result<std::u16string> Journal::Reserve(WorkKind kind, std::u16string_view final_path) {
-  const std::u16string_view folder = ParentPath(final_path);
+platform::Result<std::u16string> Journal::Reserve(WorkKind kind, std::u16string_view final_path,
+                                                  std::u16string_view folder_override) {
+  const std::u16string_view folder = folder_override.empty() ? ParentPath(final_path) : folder_override;
   for (;;) {
     const std::u16string full = JoinPath(folder, RandomWorkName());
     const std::u16string relative(RelativePath(full, root_));

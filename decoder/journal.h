@@ -61,7 +61,10 @@ class Journal {
   // A fresh work name in the folder of `final_path` (a full path below the
   // root), recorded as `kind` before the caller creates anything under it.
   // Returns the full work path, or an error when the journal cannot be written.
-  platform::Result<std::u16string> Reserve(WorkKind kind, std::u16string_view final_path);
+  // `folder` (a full path below the root) overrides where the work file goes:
+  // a held copy must outlive a folder the update removes.
+  platform::Result<std::u16string> Reserve(WorkKind kind, std::u16string_view final_path,
+                                           std::u16string_view folder = {});
   // Records a folder outside the root (the rollback folder).
   platform::Status RecordTempFolder(std::u16string_view folder);
   platform::Status RecordCommit();

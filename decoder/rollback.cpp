@@ -43,16 +43,21 @@ void RecoverInterruptedRun(DecodeContext& context) {
         disk::DeleteFile(work);
         break;
       case WorkKind::kSetAside: {
-        if (!platform::IsRegularFile(work)) break;
+        const bool folder = platform::IsDirectory(work);
+        if (!folder && !platform::IsRegularFile(work)) break;
         const std::u16string final = journal.root() + record.final;
         if (i < last_commit) {
           // The swap had put every new file in place: the old one goes.
           Print(u"\n Removing item left by an interrupted update: %s", work);
-          disk::DeleteFile(work);
-        } else {
-          Print(u"\n Restoring item left by an interrupted update: %s", final);
-          disk::MoveReplace(work, final);
+          folder ? disk::RemoveTree(work) : disk::DeleteFile(work);
+          break;
         }
+        Print(u"\n Restoring item left by an interrupted update: %s", final);
+        // Where the kind changed, what the swap put there goes first: a new
+        // file where the old folder stood, a new folder where the old file did.
+        if (folder && platform::IsRegularFile(final)) disk::DeleteFile(final);
+        if (!folder && platform::IsDirectory(final)) disk::RemoveTree(final);
+        folder ? disk::Move(work, final) : disk::MoveReplace(work, final);
         break;
       }
       case WorkKind::kTempFolder:
@@ -108,45 +113,69 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   for (size_t i = 0; i < files.size(); ++i)
     if (!context.kept_at_target[i]) moving.push_back(i);
 
-  // Every file to be set aside is named in the journal, durably, before the
-  // first one moves: a run killed in the middle gives them all back.
-  std::vector<std::u16string> set_aside(files.size());
-  std::vector<bool> moved(files.size(), false);
+  // What is set aside: first every OLD item whose kind changes (a folder
+  // goes whole), then every file the new version replaces.
+  struct Aside {
+    std::u16string final;
+    std::u16string work;
+    bool folder = false;            // a whole OLD folder
+    bool becomes_folder = false;    // an OLD file where the new version has a folder
+    bool moved = false;
+  };
+  std::vector<Aside> asides;
+  std::unordered_set<std::u16string> kind_paths;
+  for (const auto& change : context.kind_changes) {
+    asides.push_back({context.target_folder + change.path, {}, !change.file_becomes_folder,
+                      change.file_becomes_folder, false});
+    kind_paths.insert(change.path);
+  }
+  std::vector<bool> replaced(files.size(), false);
   for (size_t i : moving) {
-    if (!platform::Exists(context.TargetPath(i))) continue;
-    auto work = journal.Reserve(WorkKind::kSetAside, context.TargetPath(i));
+    if (kind_paths.contains(context.NewRelative(i)) || !platform::IsRegularFile(context.TargetPath(i))) continue;
+    asides.push_back({context.TargetPath(i), {}, false, false, false});
+    replaced[i] = true;
+  }
+
+  // Every item to be set aside is named in the journal, durably, before the
+  // first one moves: a run killed in the middle gives them all back.
+  for (Aside& aside : asides) {
+    auto work = journal.Reserve(WorkKind::kSetAside, aside.final);
     if (!work.ok()) {
       ++result.issues;
-      continue;
+      break;
     }
-    set_aside[i] = std::move(work).value();
+    aside.work = std::move(work).value();
   }
   if (result.issues == 0 && !journal.Sync().ok()) ++result.issues;
 
   Print(u"\n\n Renaming items:");
-  for (size_t i : moving) {
-    if (result.issues > 0 || set_aside[i].empty()) continue;
-    Print(u"\n Renaming file %s (for rollback)", context.TargetPath(i));
-    if (disk::Move(context.TargetPath(i), set_aside[i]).ok()) {
-      moved[i] = true;
+  for (Aside& aside : asides) {
+    if (result.issues > 0) break;
+    Print(u"\n Renaming %s %s (for rollback)", aside.folder ? u"folder" : u"file", aside.final);
+    if (disk::Move(aside.final, aside.work).ok()) {
+      aside.moved = true;
     } else {
       ++result.issues;
     }
   }
   Print(u"\n\n Done renaming items (%d issues)!", result.issues);
 
-  // Gives every set-aside file its name back; a file that cannot be given
-  // back stays under its journaled name and the next run restores it.
+  // Gives every set-aside item its name back; one that cannot be given back
+  // stays under its journaled name and the next run restores it.
   auto give_back = [&](bool remove_added) {
-    for (size_t i : moving) {
-      if (moved[i]) {
-        if (!disk::MoveReplace(set_aside[i], context.TargetPath(i)).ok()) {
-          result.stranded.push_back(context.TargetPath(i));
-        }
-      } else if (remove_added && set_aside[i].empty() && platform::IsRegularFile(context.TargetPath(i))) {
-        // Nothing stood there before the swap: the swap added it.
-        disk::DeleteFile(context.TargetPath(i));
-      }
+    if (remove_added) {
+      // Nothing stood there before the swap: the swap added it.
+      for (size_t i : moving)
+        if (!replaced[i] && platform::IsRegularFile(context.TargetPath(i))) disk::DeleteFile(context.TargetPath(i));
+      // And the folders it made where OLD files stood.
+      for (const Aside& aside : asides)
+        if (aside.moved && aside.becomes_folder && platform::IsDirectory(aside.final)) disk::RemoveTree(aside.final);
+    }
+    for (const Aside& aside : asides) {
+      if (!aside.moved) continue;
+      const bool back = aside.folder ? disk::Move(aside.work, aside.final).ok()
+                                     : disk::MoveReplace(aside.work, aside.final).ok();
+      if (!back) result.stranded.push_back(aside.final);
     }
   };
   if (result.issues > 0) {
@@ -174,15 +203,17 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   if (!journal.RecordCommit().ok() || !journal.Sync().ok()) {
     // Without a durable commit record a later run would give the old files
     // back over the new ones: keep the previous version now instead.
-    give_back(false);
+    give_back(true);
     ++result.issues;
     return result;
   }
   result.committed = true;
   Print(u"\n\n Delete all renamed items:");
   uint32_t delete_issues = 0;
-  for (size_t i : moving) {
-    if (moved[i] && !disk::DeleteFile(set_aside[i]).ok()) ++delete_issues;
+  for (const Aside& aside : asides) {
+    if (!aside.moved) continue;
+    const bool gone = aside.folder ? disk::RemoveTree(aside.work).ok() : disk::DeleteFile(aside.work).ok();
+    if (!gone) ++delete_issues;
   }
   Print(u"\n\n Done removing items (%d issues)!", delete_issues);
   for (size_t i = 0; i < files.size(); ++i) {
@@ -217,7 +248,10 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
     if (context.touched.contains(relative)) continue;
     const std::u16string path = context.old_folder + relative;
     Print(u"\n %s", path);
-    if (!platform::Exists(path)) {
+    if (platform::IsDirectory(path)) {
+      // The new version has a folder at this file's path.
+      Print(u" - now a folder of the new version.");
+    } else if (!platform::Exists(path)) {
       Print(u" - legacy file does not exist anymore.");
     } else if (disk::DeleteFile(path).ok()) {
       Print(u" - deleted!");

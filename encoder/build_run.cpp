@@ -28,6 +28,7 @@
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
+#include "package/kind_changes.h"
 #include "package/path_lists.h"
 #include "package/pre_initial_header.h"
 
@@ -292,8 +293,31 @@ class BuildRun {
   }
 
   uint32_t Classify() {
+    WarnKindChanges();
     const ClassifyInput input{old_files_, old_root_, new_root_, old_paths_, old_crcs_, zero_on_, reporter_, hashes_};
     return ClassifyNewFiles(new_files_, input, actions_);
+  }
+
+  // A customer can take such a change in place only with legacy deletion on:
+  // the publisher hears of each before shipping.
+  void WarnKindChanges() {
+    auto relative = [](const std::u16string& full, const std::u16string& root) {
+      return std::u16string(RelativePath(full, root));
+    };
+    std::vector<std::u16string> old_files, new_files, new_folders;
+    for (const FileEntry& f : old_files_) old_files.push_back(relative(f.FullPath(), old_root_));
+    for (const FileEntry& f : new_files_) new_files.push_back(relative(f.FullPath(), new_root_));
+    for (const ZeroSizeFileEntry& f : zero_files_) new_files.push_back(relative(f.FullPath(), new_root_));
+    for (const FolderEntry& f : folders_) new_folders.push_back(f.relative_path);
+    for (const auto& change : package::FindKindChanges(old_files, {}, new_files, new_folders)) {
+      const std::u16string text =
+          Format(u"'%s' is a %s in OLD and a %s in NEW: customers can apply this update in place only with "
+                 u"legacy deletion on.",
+                 change.path, change.file_becomes_folder ? u"file" : u"folder",
+                 change.file_becomes_folder ? u"folder" : u"file");
+      Print(u"\n Warning: %s", text);
+      reporter_.Send(kProgressWarning, text, BW_WARNING_KIND_CHANGE);
+    }
   }
 
   // What the package's 32-bit sizes and 16-bit indexes cannot hold is refused

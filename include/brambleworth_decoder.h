@@ -102,6 +102,11 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
 /* Another update holds the target folder and BW_DECODE_FLAG_NO_WAIT was set,
  * or the folder could not be locked. Nothing was changed. */
 #define BW_DECODE_TARGET_BUSY 4379u
+/* In place, a path is a file in the installed version and a folder in the new
+ * one (or the reverse), and legacy deletion is off: replacing it would delete
+ * the OLD item, which only legacy deletion may do. Refused before anything is
+ * written; the message names the path. */
+#define BW_DECODE_NEEDS_LEGACY_DELETION 4380u
 
 /* A progress code beyond the package's protocol, as the encoder's: its text
  * says why the decode is about to fail, naming the file and the cause, and

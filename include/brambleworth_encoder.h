@@ -87,6 +87,8 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
 /* What a BW_PROGRESS_WARNING reports; the run goes on in each case. */
 #define BW_WARNING_SKIPPED_LINK 1    /* a symbolic link, never followed nor carried */
 #define BW_WARNING_SKIPPED_SPECIAL 2 /* a FIFO, socket or device node: not carried */
+#define BW_WARNING_KIND_CHANGE 4     /* a path is a file in one version and a folder in the other: applied
+                                        in place, the update needs legacy deletion to replace it */
 #define BW_WARNING_UNREADABLE_OLD 3  /* an OLD file that could not be read, left out of the OLD list: no
                                         delta source, and legacy deletion leaves it alone */
 

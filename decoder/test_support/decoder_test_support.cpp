@@ -120,6 +120,24 @@ void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir) {
   fs::create_directories(new_dir / "empty_dir/inner");
 }
 
+void MakeKindChangeTrees(const fs::path& old_dir, const fs::path& new_dir) {
+  const std::string big = RandomBytes(120000, 11);
+  std::string changed = big;
+  changed.replace(7000, 30, std::string(30, 'q'));
+  WriteFile(old_dir / "keep.txt", "unchanged\n");
+  WriteFile(old_dir / "upd.bin", big);
+  WriteFile(old_dir / "x", "x was a file\n");
+  WriteFile(old_dir / "y/g.txt", "g in folder y\n");
+  WriteFile(old_dir / "y/inner/h.txt", "h deeper in y\n");
+  WriteFile(old_dir / "a/b/c", "c was a file three levels down\n");
+
+  WriteFile(new_dir / "keep.txt", "unchanged\n");
+  WriteFile(new_dir / "upd.bin", changed);
+  WriteFile(new_dir / "x/f.txt", "x is a folder now\n");
+  WriteFile(new_dir / "y", "g in folder y\n");
+  WriteFile(new_dir / "a/b/c/d.txt", "c is a folder now\n");
+}
+
 uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
                       const std::function<void(OptionsRecord&)>& tune, uint32_t buffer_size) {
   BuildChoices choices;

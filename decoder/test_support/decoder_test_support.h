@@ -60,6 +60,12 @@ void CopyTree(const fs::path& from, const fs::path& to);
 // had content before), a mode change on an unchanged file and files and a
 // folder the new version drops.
 void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir);
+// OLD and NEW trees where paths change kind: a file `x` becomes a folder
+// (x/f.txt), a folder `y` (y/g.txt, y/inner/h.txt) becomes a file, a file three
+// levels deep `a/b/c` becomes a folder (a/b/c/d.txt), and the new file `y` is a
+// copy of y/g.txt's old content; `keep.txt` is unchanged and `upd.bin` changes.
+void MakeKindChangeTrees(const fs::path& old_dir, const fs::path& new_dir);
+
 // The names MakeEveryActionTrees puts in OLD only.
 inline const std::vector<std::string> kLegacyNames = {"legacy.txt", "moved_from.txt", "gone", "gone/only.txt"};
 

@@ -1,0 +1,197 @@
+#include "decoder/kind_change_steps.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/narration/narration.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/disk.h"
+
+namespace bw::decoder {
+namespace {
+
+bool Below(std::u16string_view path, std::u16string_view folder) {
+  return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == u'\\';
+}
+
+struct Lists {
+  std::vector<std::u16string> old_files, old_folders, new_files, new_folders;
+};
+
+Lists RelativeLists(const DecodeContext& context) {
+  Lists lists;
+  for (size_t i = 0; i < context.old_list.files.size(); ++i) lists.old_files.push_back(context.OldRelative(i));
+  lists.old_folders = context.old_list.folders;
+  for (size_t i = 0; i < context.new_list.files.size(); ++i) lists.new_files.push_back(context.NewRelative(i));
+  for (const ZeroSizeFileEntry& file : context.zero_size_files) lists.new_files.push_back(file.FullPath());
+  lists.new_folders = context.new_list.folders;
+  for (const FolderEntry& folder : context.empty_folders) lists.new_folders.push_back(folder.relative_path);
+  return lists;
+}
+
+// The first item inside `folder` that the OLD lists do not name, or empty.
+std::u16string FirstUnlisted(const std::u16string& root, const std::u16string& folder,
+                             const std::unordered_set<std::u16string>& old_files,
+                             const std::unordered_set<std::u16string>& old_folders) {
+  auto entries = platform::ListDirectory(root + folder);
+  if (!entries.ok()) return folder;  // what cannot be looked into cannot be vouched for
+  for (const auto& entry : *entries) {
+    const std::u16string relative = folder + u"\\" + entry.name;
+    if (entry.info.kind == platform::EntryKind::kFile && old_files.contains(relative)) continue;
+    if (entry.info.kind == platform::EntryKind::kDirectory && old_folders.contains(relative)) {
+      std::u16string inner = FirstUnlisted(root, relative, old_files, old_folders);
+      if (!inner.empty()) return inner;
+      continue;
+    }
+    return relative;
+  }
+  return {};
+}
+
+// Every folder the OLD version has: the listed ones and those above its files.
+std::unordered_set<std::u16string> AllOldFolders(const Lists& lists) {
+  std::unordered_set<std::u16string> all;
+  auto add = [&all](std::u16string_view path) {
+    for (std::u16string_view f = path; !f.empty(); f = ParentPath(f))
+      if (!all.emplace(f).second) break;
+  };
+  for (const auto& folder : lists.old_folders) add(folder);
+  for (const auto& file : lists.old_files) add(ParentPath(file));
+  return all;
+}
+
+}  // namespace
+
+uint32_t PrepareKindChanges(DecodeContext& context) {
+  context.kind_changes.clear();
+  if (!context.requested_in_place) return kOk;
+  const Lists lists = RelativeLists(context);
+  const std::unordered_set<std::u16string> old_files(lists.old_files.begin(), lists.old_files.end());
+  const std::unordered_set<std::u16string> old_folders = AllOldFolders(lists);
+  const std::u16string& root = context.target_folder;
+
+  for (auto& change : package::FindKindChanges(lists.old_files, lists.old_folders, lists.new_files,
+                                               lists.new_folders)) {
+    auto info = platform::GetFileInfo(root + change.path, context.follow_links);
+    if (!info.ok()) continue;  // already gone
+    const auto old_kind = change.file_becomes_folder ? platform::EntryKind::kFile : platform::EntryKind::kDirectory;
+    if (info->kind == old_kind) context.kind_changes.push_back(std::move(change));
+  }
+
+  // An unlisted item standing where the new version needs a file or a folder
+  // is the user's: the update does not remove it.
+  const std::unordered_set<std::u16string> new_folder_set(lists.new_folders.begin(), lists.new_folders.end());
+  auto refuse_unlisted = [&](const std::u16string& path, const char16_t* needed) {
+    context.Report(Format(u"'%s' in '%s' is not part of the version this update replaces, and it stands where "
+                          u"the new version needs %s. Move it elsewhere and run the update again. Nothing was "
+                          u"changed.",
+                          path, root, needed),
+                   kWrongFolder);
+    return kWrongFolder;
+  };
+  for (const auto& folder : lists.new_folders) {
+    auto info = platform::GetFileInfo(root + folder, context.follow_links);
+    if (info.ok() && info->kind != platform::EntryKind::kDirectory && !old_files.contains(folder))
+      return refuse_unlisted(folder, u"a folder");
+  }
+  for (const auto& file : lists.new_files) {
+    auto info = platform::GetFileInfo(root + file, context.follow_links);
+    if (info.ok() && info->kind == platform::EntryKind::kDirectory && !old_folders.contains(file))
+      return refuse_unlisted(file, u"a file");
+  }
+
+  if (context.kind_changes.empty()) return kOk;
+  if (!context.options.delete_legacy_files) {
+    const package::KindChange& first = context.kind_changes.front();
+    std::u16string sentence =
+        Format(u"'%s' is a %s in the installed version and a %s in the new one, and replacing it needs legacy "
+               u"deletion, which is off",
+               first.path, first.file_becomes_folder ? u"file" : u"folder",
+               first.file_becomes_folder ? u"folder" : u"file");
+    if (context.kind_changes.size() > 1)
+      sentence += Format(u" (as for %lld other path(s))", static_cast<int64_t>(context.kind_changes.size() - 1));
+    sentence += u". Nothing was changed.";
+    context.Report(sentence, kNeedsLegacyDeletion);
+    return kNeedsLegacyDeletion;
+  }
+  for (const auto& change : context.kind_changes) {
+    if (change.file_becomes_folder) continue;
+    const std::u16string unlisted = FirstUnlisted(root, change.path, old_files, old_folders);
+    if (!unlisted.empty()) {
+      context.Report(Format(u"'%s' in '%s' is not part of the version this update replaces, and the new version "
+                            u"replaces its folder '%s' with a file. Move it elsewhere and run the update again. "
+                            u"Nothing was changed.",
+                            unlisted, root, change.path),
+                     kWrongFolder);
+      return kWrongFolder;
+    }
+  }
+  return kOk;
+}
+
+std::vector<std::u16string> FilesRemovedByKindChanges(const DecodeContext& context) {
+  std::vector<std::u16string> removed;
+  for (const auto& change : context.kind_changes) {
+    if (change.file_becomes_folder) {
+      removed.push_back(change.path);
+      continue;
+    }
+    for (size_t i = 0; i < context.old_list.files.size(); ++i) {
+      std::u16string relative = context.OldRelative(i);
+      if (Below(relative, change.path)) removed.push_back(std::move(relative));
+    }
+  }
+  return removed;
+}
+
+void RemoveReplacedKinds(DecodeContext& context) {
+  const std::u16string& root = context.target_folder;
+  // A file goes into the backup folder when there is one, as a replaced file would.
+  auto remove_file = [&](const std::u16string& relative) {
+    const std::u16string path = root + relative;
+    if (!platform::IsRegularFile(path)) return;
+    if (!context.backup_root.empty()) {
+      const std::u16string backup = context.backup_root + relative;
+      if (!platform::Exists(backup) && disk::CreateDirectories(ParentPath(backup)).ok() &&
+          disk::MoveReplace(path, backup).ok())
+        return;
+    }
+    Print(u"\n Removing '%s': the new version has no file there", path);
+    disk::DeleteFile(path);
+  };
+  for (const auto& change : context.kind_changes) {
+    if (change.file_becomes_folder) {
+      remove_file(change.path);
+      continue;
+    }
+    std::vector<std::u16string> files;
+    for (size_t i = 0; i < context.old_list.files.size(); ++i) {
+      std::u16string relative = context.OldRelative(i);
+      if (Below(relative, change.path)) files.push_back(std::move(relative));
+    }
+    for (const auto& file : files) remove_file(file);
+    // Then the folders, innermost first; the check before writing made sure
+    // nothing else lives in them.
+    std::vector<std::u16string> folders;
+    for (const auto& folder : context.old_list.folders)
+      if (Below(folder, change.path)) folders.push_back(folder);
+    for (const auto& file : files)
+      for (std::u16string_view f = ParentPath(file); Below(f, change.path); f = ParentPath(f))
+        folders.emplace_back(f);
+    std::sort(folders.begin(), folders.end(), [](const std::u16string& a, const std::u16string& b) {
+      return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const auto& folder : folders)
+      if (platform::IsDirectory(root + folder)) disk::RemoveDirectory(root + folder);
+    Print(u"\n Removing folder '%s': the new version has a file there", root + change.path);
+    disk::RemoveDirectory(root + change.path);
+  }
+  std::vector<std::u16string> parents;
+  for (const auto& change : context.kind_changes) parents.emplace_back(ParentPath(root + change.path));
+  disk::SyncFolders(parents);
+}
+
+}  // namespace bw::decoder
