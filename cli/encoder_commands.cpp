@@ -99,7 +99,8 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
     case 368: s.Enter(Step::kFinish, "Writing header", 0); break;
     case BW_PROGRESS_WARNING:
       s.warnings.push_back(Utf16ToUtf8(text));
-      ++s.skipped[message->value];
+      // A path that changes kind is carried; it is a warning, not a skip.
+      if (message->value != BW_WARNING_KIND_CHANGE) ++s.skipped[message->value];
       break;
     case BW_PROGRESS_ERROR_DETAIL: s.error_detail = Utf16ToUtf8(text); break;
     default: break;
