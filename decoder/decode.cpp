@@ -186,6 +186,22 @@ void CreateFolders(DecodeContext& context) {
   Print(u"\n Done, res = %d [%s]\n", failures, failures > 0 ? u"Some folders could not be created" : u"All OK!");
 }
 
+// Everything that may refuse the update, before the first byte is written.
+uint32_t CheckBeforeWriting(DecodeContext& context, const DecodeArguments& arguments) {
+  if (!context.follow_links) {
+    if (const uint32_t result = CheckNoLinks(context); result != kOk) return result;
+  }
+  context.journal = std::make_unique<Journal>(context.target_folder, ListedPaths(context));
+  // Finish what an interrupted run left (only what its journal names), then
+  // make sure this is the folder the package updates before writing to it.
+  RecoverInterruptedRun(context);
+  if (const uint32_t result = CheckStartingPoint(context); result != kOk) return result;
+  if (const uint32_t result = PrepareKindChanges(context); result != kOk) return result;
+  if (const uint32_t result = CheckDiskSpace(context, arguments.overrides); result != kOk) return result;
+  if (context.options.rollback && !RedirectForRollback(context)) return kUpdateErrors;
+  return kOk;
+}
+
 }  // namespace
 
 std::u16string BackupRoot(std::u16string_view new_folder, std::u16string_view backup_text,
@@ -285,25 +301,15 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   auto lock = LockTarget(context, (arguments.flags & BW_DECODE_FLAG_NO_WAIT) == 0);
   if (!lock.ok()) return kTargetBusy;
   context.follow_links = (arguments.flags & BW_DECODE_FLAG_FOLLOW_LINKS) != 0;
-  if (!context.follow_links) {
-    if (const uint32_t result = CheckNoLinks(context); result != kOk) return result;
+  if (const uint32_t result = CheckBeforeWriting(context, arguments); result != kOk) {
+    lock->RemoveIfCreatedAndEmpty();
+    return result;
   }
-
-  context.journal = std::make_unique<Journal>(context.target_folder, ListedPaths(context));
-  // Finish what an interrupted run left (only what its journal names), then
-  // make sure this is the folder the package updates before writing to it.
-  RecoverInterruptedRun(context);
-  if (const uint32_t result = CheckStartingPoint(context); result != kOk) return result;
-  if (const uint32_t result = PrepareKindChanges(context); result != kOk) return result;
-  if (const uint32_t result = CheckDiskSpace(context, arguments.overrides); result != kOk) return result;
-
-  if (context.options.rollback && !RedirectForRollback(context)) return kUpdateErrors;
   if (context.in_place) {
     HoldOverwrittenCopySources(context);
     RemoveReplacedKinds(context);
   }
   CreateFolders(context);
-  lock->Extend(context.target_folder);
 
   BlockLoopState loop = RunBlockLoop(context, in);
   if (loop.stop_result != kOk) {

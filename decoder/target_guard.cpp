@@ -8,43 +8,35 @@
 namespace bw::decoder {
 namespace {
 
-std::u16string NearestExisting(std::u16string_view target) {
-  std::u16string folder(WithoutTrailingSeparators(target));
-  while (!folder.empty() && !platform::IsDirectory(folder)) {
-    const std::u16string_view parent = ParentPath(folder);
-    if (parent.empty() || parent == folder) break;
-    folder = std::u16string(parent);
-  }
-  return folder;
-}
-
 bool IsBusy(const platform::Status& status) { return status.kind() == platform::ErrorKind::kBusy; }
 
 }  // namespace
 
 platform::Result<TargetLock> TargetLock::Acquire(std::u16string_view target, bool wait) {
   TargetLock lock;
-  const std::u16string folder = NearestExisting(target);
-  auto first = platform::FolderLock::Acquire(folder, false);
-  if (!first.ok() && IsBusy(first.status()) && wait) {
-    Print(u"\n Another update is working on '%s'; waiting for it to finish...", target);
-    first = platform::FolderLock::Acquire(folder, true);
+  const std::u16string folder(WithoutTrailingSeparators(target));
+  if (!platform::IsDirectory(folder)) {
+    if (auto status = platform::CreateDirectories(folder); !status.ok()) return status;
+    lock.created_ = folder;
   }
-  if (!first.ok()) return first.status();
-  lock.locks_.push_back(std::move(first).value());
-  lock.locked_ = folder;
+  auto held = platform::FolderLock::Acquire(folder, false);
+  if (!held.ok() && IsBusy(held.status()) && wait) {
+    Print(u"\n Another update is working on '%s'; waiting for it to finish...", target);
+    held = platform::FolderLock::Acquire(folder, true);
+  }
+  if (!held.ok()) {
+    lock.RemoveIfCreatedAndEmpty();
+    return held.status();
+  }
+  lock.lock_ = std::move(held).value();
   return lock;
 }
 
-void TargetLock::Extend(std::u16string_view target) {
-  const std::u16string folder(WithoutTrailingSeparators(target));
-  if (folder == locked_ || !platform::IsDirectory(folder)) return;
-  // Anyone else who locks it waits behind the parent lock we hold.
-  auto lock = platform::FolderLock::Acquire(folder, true);
-  if (lock.ok()) {
-    locks_.push_back(std::move(lock).value());
-    locked_ = folder;
-  }
+void TargetLock::RemoveIfCreatedAndEmpty() {
+  if (created_.empty()) return;
+  auto entries = platform::ListDirectory(created_);
+  if (entries.ok() && entries->empty()) platform::RemoveDirectory(created_);
+  created_.clear();
 }
 
 platform::Result<TargetLock> LockTarget(const DecodeContext& context, bool wait) {

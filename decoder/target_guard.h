@@ -16,16 +16,16 @@ namespace bw::decoder {
 
 class TargetLock {
  public:
-  // Locks the target folder, or, while it does not exist yet, its nearest
-  // existing parent. With `wait` a second decode waits its turn (saying so);
-  // without it, it is refused at once.
+  // Locks the target folder, creating it first when it does not exist (two
+  // decodes into one new folder then meet at the same lock). With `wait` a
+  // second decode waits its turn (saying so); without it, it is refused.
   static platform::Result<TargetLock> Acquire(std::u16string_view target, bool wait);
-  // Once the target exists: locks it too, so a decode that starts now waits.
-  void Extend(std::u16string_view target);
+  // A decode refused before writing leaves no folder it created behind.
+  void RemoveIfCreatedAndEmpty();
 
  private:
-  std::vector<platform::FolderLock> locks_;
-  std::u16string locked_;
+  platform::FolderLock lock_;
+  std::u16string created_;  // the target, when this lock created it
 };
 
 platform::Result<TargetLock> LockTarget(const DecodeContext& context, bool wait);
