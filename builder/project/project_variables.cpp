@@ -138,12 +138,12 @@ ProjectVariable FromFactory(const FactoryRow& row) {
 
 // The names never change, so one immutable index serves every table.
 const std::unordered_map<std::u16string_view, size_t>& NameIndex() {
-  static const auto* const index = [] {
-    auto* map = new std::unordered_map<std::u16string_view, size_t>();
-    for (size_t i = 0; i < kSlotCount; ++i) map->emplace(kFactory[i].name, i);
+  static const std::unordered_map<std::u16string_view, size_t> index = [] {
+    std::unordered_map<std::u16string_view, size_t> map;
+    for (size_t i = 0; i < kSlotCount; ++i) map.emplace(kFactory[i].name, i);
     return map;
   }();
-  return *index;
+  return index;
 }
 
 }  // namespace
