@@ -1,0 +1,88 @@
+// The per-user store of the builder's own settings, those that belong to no
+// project: the recent-project list, the folder history, window and wizard
+// choices ("GUIData" and "ProjectData"). Values are named by section and key
+// as in a profile file; the section "" holds values that belong to no
+// section. Hosts talk to this interface only, so the backing can differ by
+// system: a settings file under $XDG_CONFIG_HOME on Linux (FileProfileStore),
+// the user's registry key on Windows, memory for tests and scripted runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "builder/project/profile_document.h"
+#include "core/platform/status.h"
+
+namespace bw::builder {
+
+// One value to write; numbers are written as their decimal text.
+struct ProfileValue {
+  std::u16string_view section;
+  std::u16string_view key;
+  std::u16string_view text;
+};
+
+class ProfileStore {
+ public:
+  virtual ~ProfileStore() = default;
+
+  // `fallback` when the value is missing.
+  virtual std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                                  std::u16string_view fallback = {}) const = 0;
+  virtual int32_t ReadNumber(std::u16string_view section, std::u16string_view key, int32_t fallback = 0) const = 0;
+  // Writes the values together (a file store saves once). A failure leaves
+  // the stored values as they were; the message names where the store keeps
+  // its values and the cause.
+  virtual platform::Status Write(std::span<const ProfileValue> values) = 0;
+
+  platform::Status WriteText(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+  platform::Status WriteNumber(std::u16string_view section, std::u16string_view key, int32_t value);
+};
+
+// Keeps the values in memory only: for tests, and for scripted runs that
+// must not change the user's settings.
+class MemoryProfileStore : public ProfileStore {
+ public:
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view fallback = {}) const override;
+  int32_t ReadNumber(std::u16string_view section, std::u16string_view key, int32_t fallback = 0) const override;
+  platform::Status Write(std::span<const ProfileValue> values) override;
+
+  const ProfileDocument& document() const { return document_; }
+
+ private:
+  ProfileDocument document_;
+};
+
+// Keeps the values in one profile file. Reads come from the file as it was
+// when the store was opened or last written; every write reads the file again,
+// changes the values and saves it whole (see profile_file.h), so two
+// programs sharing the file lose nothing but a race on the same value.
+class FileProfileStore : public ProfileStore {
+ public:
+  // A missing file reads as empty; its folder is created on the first write.
+  explicit FileProfileStore(std::u16string path);
+
+  // The store of this user on this system: "brambleworth\builder.ini" in the
+  // user's configuration folder.
+  static platform::Result<std::u16string> DefaultPath();
+
+  const std::u16string& path() const { return path_; }
+  // Why the file could not be read when the store was opened (ok when it
+  // could, or did not exist); its values then read as missing.
+  const platform::Status& open_status() const { return open_status_; }
+
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view fallback = {}) const override;
+  int32_t ReadNumber(std::u16string_view section, std::u16string_view key, int32_t fallback = 0) const override;
+  platform::Status Write(std::span<const ProfileValue> values) override;
+
+ private:
+  std::u16string path_;
+  ProfileDocument document_;
+  platform::Status open_status_;
+};
+
+}  // namespace bw::builder
