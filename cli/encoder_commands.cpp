@@ -575,6 +575,7 @@ int RunAnalyze(const BuildArguments& a) {
   std::string why;
   if (!ReadPreview(preview_path, contents, written, code, why)) return ReportError(code, why);
   const uint64_t estimate = EstimatePackageSize(contents, written, state);
+  if (a.output.quiet) return kExitOk;  // the exit status says whether the build would run
   if (a.json)
     PrintAnalysisJson(pp, contents, state, estimate);
   else
