@@ -105,9 +105,10 @@ void ReportLists(Report& report, const PackageContents& contents) {
     report.Field("size", f.size);
     report.Field("crc32c", CrcText(f.crc));
     report.Field("path", DisplayPath(f));
-    if (const std::string source = SourcePath(contents, f); !source.empty()) {
+    // The text rows leave out a source at the file's own path (SAME, UPD).
+    const std::string source = SourcePath(contents, f);
+    if (!source.empty() && (report.json() || source != DisplayPath(f)))
       report.Field("source", report.json() ? source : "<- " + source);
-    }
     report.End();
   }
   report.End();
