@@ -39,22 +39,22 @@ DecodeReport BlockDecoder::Run(InputStream& in, uint64_t limit, DataSink& sink, 
     const ReadResult read = ReadBlock(in, console, &checksum_ok);
     if (read == ReadResult::kEnd) break;
     if (read == ReadResult::kBadSize) {
-      console.Print("\n Bad stream size in block, archive damaged!");
+      console.Error("\n Bad stream size in block, archive damaged!");
       report.end = DecodeEnd::kBadStreamSize;
       break;
     }
     if (read == ReadResult::kCorrupt) {
-      console.Print("\n Buffer Decompression Error!");
+      console.Error("\n Buffer Decompression Error!");
       report.end = DecodeEnd::kCorruptBlock;
       break;
     }
     if (!checksum_ok) {
-      console.Print("\n BAD Block CRC Detected!");
+      console.Error("\n BAD Block CRC Detected!");
       report.checksum_mismatch = true;
     }
     if (!ReplayTokens(limit, sink, &report)) {
       if (report.end == DecodeEnd::kSinkStopped) return report;
-      console.Print("\n Buffer Decompression Error!");
+      console.Error("\n Buffer Decompression Error!");
       break;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -5,8 +5,18 @@
 
 namespace bw::archiver {
 
-ParseStatus ParseCommandLine(const std::vector<std::string>& args, CommandLine* out) {
+ParseStatus ParseCommandLine(const std::vector<std::string>& all_args, CommandLine* out) {
   *out = CommandLine{};
+  if (all_args.empty()) return ParseStatus::kUsage;
+  // The long options may stand anywhere, also after the archive and folder.
+  std::vector<std::string> args;
+  for (const std::string& arg : all_args) {
+    if (arg == "--help") return ParseStatus::kHelp;
+    if (arg == "--force")
+      out->force = true;
+    else
+      args.push_back(arg);
+  }
   if (args.empty()) return ParseStatus::kUsage;
   const std::string& first = args[0];
   if (!first.empty()) {

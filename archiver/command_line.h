@@ -12,6 +12,10 @@ struct CommandLine {
   int method = 1;
   int table_mb = 4;
   bool verbose = false;
+  // --force: e may replace an existing archive, d may extract into a folder
+  // that already holds something. A long option, so that no letter option
+  // (whose rest is ignored) changes meaning.
+  bool force = false;
   std::string archive;
   std::string folder;
 };
@@ -20,6 +24,7 @@ enum class ParseStatus {
   kOk,
   kUsage,      // no arguments or no archive path
   kBadMethod,  // its type byte would read as a stored or empty stream
+  kHelp,       // --help anywhere: the usage text, and success
 };
 
 // `args` excludes the program name.

@@ -15,6 +15,7 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
     bool verbose;
     std::string archive;
     std::string folder;
+    bool force = false;
   } cases[] = {
       {{"e", "-v1", "-m2", "a.hrwb", "src"}, ParseStatus::kOk, 'e', 2, 4, false, "a.hrwb", "src"},
       {{"e", "-m2", "-v1", "a.hrwb", "src"}, ParseStatus::kOk, 'e', 2, 4, true, "a.hrwb", "src"},
@@ -29,6 +30,12 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
       {{"e", "-m!", "a.hrwb"}, ParseStatus::kBadMethod, 'e', -15, 4, false, "a.hrwb", ""},
       {{"e", "-m ", "a.hrwb"}, ParseStatus::kBadMethod, 'e', -16, 4, false, "a.hrwb", ""},
       {{"e", "-m2"}, ParseStatus::kUsage, 'e', 2, 4, false, "", ""},
+      // --force may stand anywhere and is no letter option: -m2 -v1 keeps the trace on.
+      {{"e", "-m2", "-v1", "--force", "a.hrwb", "src"}, ParseStatus::kOk, 'e', 2, 4, true, "a.hrwb", "src", true},
+      {{"d", "a.hrwb", "out", "--force"}, ParseStatus::kOk, 'd', 1, 4, false, "a.hrwb", "out", true},
+      {{"--force"}, ParseStatus::kUsage, 0, 1, 4, false, "", ""},
+      {{"--help"}, ParseStatus::kHelp, 0, 1, 4, false, "", ""},
+      {{"e", "a.hrwb", "--help"}, ParseStatus::kHelp, 0, 1, 4, false, "", ""},
       {{}, ParseStatus::kUsage, 0, 1, 4, false, "", ""},
   };
   for (const auto& c : cases) {
@@ -36,13 +43,14 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
     for (const auto& a : c.args) joined += a + " ";
     CommandLine cl;
     ASSERT_EQ(ParseCommandLine(c.args, &cl), c.status) << joined;
-    if (c.status == ParseStatus::kUsage) continue;
+    if (c.status == ParseStatus::kUsage || c.status == ParseStatus::kHelp) continue;
     EXPECT_EQ(cl.command, c.command) << joined;
     EXPECT_EQ(cl.method, c.method) << joined;
     EXPECT_EQ(cl.table_mb, c.table_mb) << joined;
     EXPECT_EQ(cl.verbose, c.verbose) << joined;
     EXPECT_EQ(cl.archive, c.archive) << joined;
     EXPECT_EQ(cl.folder, c.folder) << joined;
+    EXPECT_EQ(cl.force, c.force) << joined;
   }
 }
 

@@ -41,13 +41,20 @@ void PrintBanner(Console& console) {
   console.Print(" Single-threaded console edition\n");
 }
 
+// What a command learned for the closing lines.
+struct RunFacts {
+  uint64_t total = 0;         // original bytes, for the rate
+  uint64_t archive_size = 0;  // bytes of the archive written or read
+  bool archive_known = false;
+};
+
 // Opens an archive and reads its header and file list, with the messages a
 // reader prints. Null (messages printed) when that fails.
 std::unique_ptr<FileInput> OpenArchive(const CommandLine& cl, Console& console, bool report_missing,
-                                       FileList* list, uint64_t* archive_size) {
+                                       FileList* list, RunFacts* facts) {
   std::FILE* f = platform::OpenForReading(cl.archive);
   if (f == nullptr) {
-    if (report_missing) console.Print("\n\n Error, file not found %s", cl.archive.c_str());
+    if (report_missing) console.Error("\n\n Error, file not found %s", cl.archive.c_str());
     return nullptr;
   }
   uint64_t size = 0;
@@ -56,19 +63,20 @@ std::unique_ptr<FileInput> OpenArchive(const CommandLine& cl, Console& console, 
     return nullptr;
   }
   auto in = std::make_unique<FileInput>(f, size);
-  *archive_size = size;
+  facts->archive_size = size;
+  facts->archive_known = true;
   uint8_t header[kHeaderSize];
   const size_t got = in->Read(header, kHeaderSize);
   if (!HeaderIsValid(header, got)) {
-    console.Print("\n  Error Retrieving Archive Header!");
+    console.Error("\n  Error Retrieving Archive Header!");
     return nullptr;
   }
   console.Print(" Solid Archive Header... OK!\n");
   console.Print(" Retrieving File Headers...");
   const ListStatus status = ReadFileList(*in, list);
   if (status != ListStatus::kOk) {
-    if (status == ListStatus::kShortRead) console.Print("\n Error on reading file name buffer...");
-    console.Print("\n  Error Retrieving Solid Archive List of Files!");
+    if (status == ListStatus::kShortRead) console.Error("\n Error on reading file name buffer...");
+    console.Error("\n  Error Retrieving Solid Archive List of Files!");
     return nullptr;
   }
   console.Print(" OK!\n");
@@ -81,26 +89,71 @@ bool WriteU32(OutputStream& out, uint32_t v) {
   return out.Write(b, 4);
 }
 
-Outcome Compress(const CommandLine& cl, Console& console, uint64_t* total) {
-  std::FILE* f = platform::OpenForWriting(cl.archive);
-  if (f == nullptr) return Outcome::kFailure;
-  FileOutput out(f);
+// The archive is written as NAME.partial and renamed when complete; a run
+// that fails or is interrupted removes it, so no archive is ever cut short
+// under its final name.
+class PartialArchive {
+ public:
+  explicit PartialArchive(std::string final_path) : final_(std::move(final_path)), partial_(final_ + ".partial") {
+    platform::RemoveOnInterrupt(partial_, "\n\n Interrupted! The unfinished archive was removed.\n\n");
+  }
+  ~PartialArchive() {
+    if (!committed_) platform::RemoveFile(partial_);
+    platform::ClearInterruptCleanup();
+  }
+  PartialArchive(const PartialArchive&) = delete;
+  PartialArchive& operator=(const PartialArchive&) = delete;
+
+  const std::string& path() const { return partial_; }
+  bool Commit() {
+    platform::ClearInterruptCleanup();
+    committed_ = platform::RenameReplacing(partial_, final_);
+    return committed_;
+  }
+
+ private:
+  std::string final_;
+  std::string partial_;
+  bool committed_ = false;
+};
+
+Outcome Compress(const CommandLine& cl, Console& console, RunFacts* facts) {
+  const platform::Kind existing = platform::KindOf(cl.archive);
+  if (existing == platform::Kind::kFolder || existing == platform::Kind::kOther) {
+    console.Error("\n Error, %s is not a file; name the archive to create\n", cl.archive.c_str());
+    return Outcome::kFailure;
+  }
+  if (existing != platform::Kind::kMissing && !cl.force) {
+    console.Error("\n Error, the archive %s already exists; add --force to replace it\n", cl.archive.c_str());
+    return Outcome::kFailure;
+  }
 
   std::vector<SourceFile> files = ScanSource(cl.folder, console);
   console.Print("\r Scanning complete, %d files and folders found\n", static_cast<int>(files.size()));
-  if (files.empty() || !CheckArchivable(files, console)) return Outcome::kFailure;
+  if (files.empty()) {
+    console.Error("\n Error, %s holds no file to archive (empty files are left out)\n", cl.folder.c_str());
+    return Outcome::kFailure;
+  }
+  if (!CheckArchivable(files, console)) return Outcome::kFailure;
 
-  console.Print(" Sorting %d files... please wait!\r", static_cast<int>(files.size()));
+  console.Progress(" Sorting %d files... please wait!\r", static_cast<int>(files.size()));
   SortForArchive(&files);
   console.Print(" Sorting %d files... done!                \n", static_cast<int>(files.size()));
   const FileList list = ToFileList(files);
-  *total = list.total_size;
+  facts->total = list.total_size;
 
-  console.Print(" Compressing Archive Header...\r");
+  PartialArchive archive(cl.archive);
+  std::FILE* f = platform::OpenForWriting(archive.path());
+  if (f == nullptr) {
+    console.Error("\n Error, cannot create the archive %s\n", archive.path().c_str());
+    return Outcome::kFailure;
+  }
+  FileOutput out(f);
+  console.Progress(" Compressing Archive Header...\r");
   uint8_t header[kHeaderSize];
   BuildHeader(header);
   if (!out.Write(header, kHeaderSize)) {
-    console.Print("\n Error writting the archive header \n");
+    console.Error("\n Error writting the archive header \n");
     return Outcome::kFailure;
   }
   console.Print("\n Writting Header...\n");
@@ -108,11 +161,11 @@ Outcome Compress(const CommandLine& cl, Console& console, uint64_t* total) {
   try {
     block = EncodeFileList(list);
   } catch (const std::bad_alloc&) {
-    console.Print("\n Memory allocation failed... ");
+    console.Error("\n Memory allocation failed... ");
     return Outcome::kFailure;
   }
   if (!WriteU32(out, static_cast<uint32_t>(block.size())) || !out.Write(block.data(), block.size())) {
-    console.Print("\n Error writting the archive header \n");
+    console.Error("\n Error writting the archive header \n");
     return Outcome::kFailure;
   }
   console.Print(" Compressing Archive Header...  Ok!");
@@ -122,8 +175,14 @@ Outcome Compress(const CommandLine& cl, Console& console, uint64_t* total) {
   if (status == CompressStatus::kNoMemory) return Outcome::kNoMemory;
   const bool closed = out.Close();
   if (status != CompressStatus::kOk) return Outcome::kFailure;
-  if (!closed) {
-    console.Print("\n Error writing the archive!\n");
+  std::FILE* written = closed ? platform::OpenForReading(archive.path()) : nullptr;
+  if (written != nullptr) {
+    facts->archive_known = platform::SizeOfOpenFile(written, &facts->archive_size);
+    std::fclose(written);
+  }
+  if (!closed || !archive.Commit()) {
+    facts->archive_known = false;
+    console.Error("\n Error writing the archive!\n");
     return Outcome::kFailure;
   }
   return Outcome::kSuccess;
@@ -133,12 +192,17 @@ bool DecodeEndedCleanly(const DecodeReport& report) {
   return report.end == DecodeEnd::kLimitReached || report.end == DecodeEnd::kEndOfArchive;
 }
 
-Outcome Extract(const CommandLine& cl, Console& console, uint64_t* total) {
+Outcome Extract(const CommandLine& cl, Console& console, RunFacts* facts) {
+  // Nothing already in the folder is overwritten unless asked.
+  const std::string folder = cl.folder.empty() ? "." : cl.folder;
+  if (!cl.force && platform::IsFolder(folder) && platform::FolderHasEntries(folder)) {
+    console.Error("\n Error, the folder %s is not empty; add --force to extract into it\n", folder.c_str());
+    return Outcome::kFailure;
+  }
   FileList list;
-  uint64_t archive_size = 0;
-  const auto in = OpenArchive(cl, console, false, &list, &archive_size);
+  const auto in = OpenArchive(cl, console, false, &list, facts);
   if (!in) return Outcome::kFailure;
-  *total = list.total_size;
+  facts->total = list.total_size;
   BlockDecoder decoder;
   ExtractSink sink(list, cl.folder, console);
   const DecodeReport report = decoder.Run(*in, list.total_size, sink, console);
@@ -147,17 +211,16 @@ Outcome Extract(const CommandLine& cl, Console& console, uint64_t* total) {
                                                                               : Outcome::kFailure;
 }
 
-Outcome Test(const CommandLine& cl, Console& console, uint64_t* total) {
+Outcome Test(const CommandLine& cl, Console& console, RunFacts* facts) {
   FileList list;
-  uint64_t archive_size = 0;
-  const auto in = OpenArchive(cl, console, true, &list, &archive_size);
+  const auto in = OpenArchive(cl, console, true, &list, facts);
   if (!in) return Outcome::kFailure;
-  *total = list.total_size;
+  facts->total = list.total_size;
   BlockDecoder decoder;
   TestSink sink(console);
   const DecodeReport report = decoder.Run(*in, list.total_size, sink, console);
   if (report.end == DecodeEnd::kEndOfArchive && report.produced < list.total_size)
-    console.Print("\n Archive ends before all data was tested!");
+    console.Error("\n Archive ends before all data was tested!");
   if (!DecodeEndedCleanly(report) || report.checksum_mismatch || report.produced < list.total_size)
     return Outcome::kFailure;
   console.Print("\n All OK!\n");
@@ -169,10 +232,9 @@ std::string Column(std::string_view text, size_t keep) {
   return "..." + Printable(text.substr(text.size() - keep));
 }
 
-Outcome List(const CommandLine& cl, Console& console) {
+Outcome List(const CommandLine& cl, Console& console, RunFacts* facts) {
   FileList list;
-  uint64_t archive_size = 0;
-  const auto in = OpenArchive(cl, console, false, &list, &archive_size);
+  const auto in = OpenArchive(cl, console, false, &list, facts);
   if (!in) return Outcome::kFailure;
   console.Print("\n File Name                         Folder                                         Original Size \n");
   console.Print(" ---------------------------------------------------------------------------------------------- \n");
@@ -184,6 +246,7 @@ Outcome List(const CommandLine& cl, Console& console) {
     original += e.size;
   }
   console.Print(" ----------------------------------------------------------------------------- \n");
+  const uint64_t archive_size = facts->archive_size;
   uint64_t compressed = archive_size;
   uint64_t base = original;
   if (base > 1048576 || compressed > 1048576) {
@@ -199,59 +262,69 @@ Outcome List(const CommandLine& cl, Console& console) {
   return Outcome::kSuccess;
 }
 
-Outcome RunCommand(const CommandLine& cl, Console& console, uint64_t* total) {
+Outcome RunCommand(const CommandLine& cl, Console& console, RunFacts* facts) {
   switch (cl.command) {
-    case 'e': return Compress(cl, console, total);
-    case 'd': return Extract(cl, console, total);
-    case 't': return Test(cl, console, total);
-    case 'l': return List(cl, console);
+    case 'e': return Compress(cl, console, facts);
+    case 'd': return Extract(cl, console, facts);
+    case 't': return Test(cl, console, facts);
+    case 'l': return List(cl, console, facts);
     default: return Outcome::kSuccess;
   }
 }
 
 }  // namespace
 
-int RunArchiver(const std::vector<std::string>& args, std::FILE* out) {
-  Console console(out);
+int RunArchiver(const std::vector<std::string>& args, const ArchiverStreams& streams) {
+  Console console(streams.out, streams.err, streams.terminal);
   CommandLine cl;
   const ParseStatus parsed = ParseCommandLine(args, &cl);
+  if (parsed == ParseStatus::kHelp) {
+    PrintBanner(console);
+    console.Print("%s", kUsage);
+    console.Flush();
+    return kExitDone;
+  }
   if (parsed != ParseStatus::kOk) {
     PrintBanner(console);
     if (parsed == ParseStatus::kBadMethod)
-      console.Print("\n Method %d cannot be used: its type byte marks stored or empty streams.\n", cl.method);
-    console.Print("%s", kUsage);
+      console.Error("\n Method %d cannot be used: its type byte marks stored or empty streams.\n", cl.method);
+    console.Error("%s", kUsage);
     console.Flush();
-    return 1;
+    return kExitFailed;
   }
   console.set_verbose(cl.verbose);
   PrintBanner(console);
   console.Print("\n\n Using Compression Method %d [ %dMB Table]!\n", cl.method, cl.table_mb);
 
   const auto start = std::chrono::steady_clock::now();
-  uint64_t total = 0;
+  RunFacts facts;
   Outcome outcome = Outcome::kFailure;
   try {
-    outcome = RunCommand(cl, console, &total);
+    outcome = RunCommand(cl, console, &facts);
   } catch (const std::bad_alloc&) {
     outcome = Outcome::kNoMemory;
   }
   if (outcome == Outcome::kNoMemory) {
-    console.Print("\n\n Not enough memory!!");
+    console.Error("\n\n Not enough memory!!");
     console.Flush();
-    return 1;
+    return kExitFailed;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const double seconds = static_cast<double>(ms.count()) / 1000.0;
-  if (total != 0) {
+  if (facts.total != 0) {
     // A run under a millisecond would divide by zero; its rate is shown for a millisecond.
-    const double rate = static_cast<double>(total >> 10) / (seconds > 0 ? seconds : 0.001);
+    const double rate = static_cast<double>(facts.total >> 10) / (seconds > 0 ? seconds : 0.001);
     console.Print("\n Elapsed - %2.3f sec, %4.2fKb/s", seconds, rate);
   } else {
     console.Print("\n Elapsed - %2.3f sec.", seconds);
   }
+  if (facts.archive_known)
+    console.Print("\n Archive size - %llu bytes", static_cast<unsigned long long>(facts.archive_size));
+  // The closing line of a failed run says so, and so does the exit status: a
+  // script must not take "Done with errors!" for success.
   console.Print(outcome == Outcome::kSuccess ? "\n\n Done.\n\n" : "\n\n Done with errors!\n\n");
   console.Flush();
-  return 0;
+  return outcome == Outcome::kSuccess ? kExitDone : kExitFailed;
 }
 
 }  // namespace bw::archiver

@@ -8,9 +8,21 @@
 
 namespace bw::archiver {
 
-// Runs one command line (without the program name), printing on `out`, and
-// returns the exit status: 1 after the usage text or when memory ran out,
-// otherwise 0, also when the run ended with errors.
-int RunArchiver(const std::vector<std::string>& args, std::FILE* out);
+// Where a run prints: its texts on `out`, its error messages on `err`; the
+// lines that redraw themselves only when `terminal` (out is a terminal).
+struct ArchiverStreams {
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+  bool terminal = false;
+};
+
+// Exit statuses: 0 done; 1 done with errors, the usage text after a bad
+// command line, or not enough memory; 130 interrupted (see platform.h).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+
+// Runs one command line (without the program name) and returns the exit
+// status. --help prints the usage text and succeeds.
+int RunArchiver(const std::vector<std::string>& args, const ArchiverStreams& streams);
 
 }  // namespace bw::archiver

@@ -48,18 +48,23 @@ class ArchiverRun : public ::testing::Test {
     return {s.begin(), s.end()};
   }
 
-  // Runs one command line; returns the exit status and keeps what it printed.
-  int Run(const std::vector<std::string>& args) {
+  // Runs one command line; returns the exit status and keeps what it printed
+  // on each stream.
+  int Run(const std::vector<std::string>& args, bool terminal = false) {
     testing::CapturedOutput out;
-    const int status = RunArchiver(args, out.file());
+    testing::CapturedOutput err;
+    const int status = RunArchiver(args, {out.file(), err.file(), terminal});
     output_ = out.Text();
+    errors_ = err.Text();
     return status;
   }
 
   bool Printed(const std::string& text) const { return output_.find(text) != std::string::npos; }
+  bool Complained(const std::string& text) const { return errors_.find(text) != std::string::npos; }
 
   fs::path root_;
   std::string output_;
+  std::string errors_;
 };
 
 TEST_F(ArchiverRun, CompressThenExtractReproducesEveryByte) {
@@ -88,6 +93,8 @@ TEST_F(ArchiverRun, CompressThenExtractReproducesEveryByte) {
 
   ASSERT_EQ(Run({"t", Path("a.hrwb")}), 0);
   EXPECT_TRUE(Printed("\n All OK!\n")) << output_;
+  EXPECT_EQ(output_.find('\r'), std::string::npos) << "no line redraws itself off a terminal";
+  ASSERT_EQ(Run({"t", Path("a.hrwb")}, true), 0);
   EXPECT_TRUE(Printed("\r Testing Block 0")) << output_;
 
   ASSERT_EQ(Run({"l", Path("a.hrwb")}), 0);
@@ -145,9 +152,9 @@ TEST_F(ArchiverRun, PathsLeavingTheExtractionFolderAreRefused) {
   std::ofstream(root_ / "bad.hrwb", std::ios::binary)
       .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
 
-  ASSERT_EQ(Run({"d", Path("bad.hrwb"), Path("out")}), 0);
+  ASSERT_EQ(Run({"d", Path("bad.hrwb"), Path("out"), "--force"}), 1);
   EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << output_;
-  EXPECT_TRUE(Printed("Refused")) << output_;
+  EXPECT_TRUE(Complained("Refused")) << errors_;
   EXPECT_EQ(ReadFile("out/ok.txt"), "fine");
   EXPECT_EQ(ReadFile("out/sub/good.txt"), "good");
   EXPECT_FALSE(fs::exists(root_ / "evil.txt"));
@@ -182,8 +189,8 @@ TEST_F(ArchiverRun, DamagedArchivesEndWithTheirMessages) {
   };
   for (const auto& c : cases) {
     const std::string archive = save(c.name + ".hrwb", c.bytes);
-    ASSERT_EQ(Run({"d", archive, Path("out_" + c.name)}), 0) << c.name;
-    EXPECT_TRUE(Printed(c.message)) << c.name << output_;
+    ASSERT_EQ(Run({"d", archive, Path("out_" + c.name)}), 1) << c.name;
+    EXPECT_TRUE(Complained(c.message)) << c.name << errors_;
     EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << c.name << output_;
   }
   // A mismatch is reported but the data is still written.
@@ -191,33 +198,67 @@ TEST_F(ArchiverRun, DamagedArchivesEndWithTheirMessages) {
   // The file cut short is not left behind half written.
   EXPECT_FALSE(fs::exists(root_ / "out_truncated/one.txt"));
 
-  ASSERT_EQ(Run({"t", Path("missing.hrwb")}), 0);
-  EXPECT_TRUE(Printed("\n\n Error, file not found " + Path("missing.hrwb"))) << output_;
+  ASSERT_EQ(Run({"t", Path("missing.hrwb")}), 1);
+  EXPECT_TRUE(Complained("\n\n Error, file not found " + Path("missing.hrwb"))) << errors_;
 }
 
-TEST_F(ArchiverRun, UsageAndRefusals) {
-  EXPECT_EQ(Run({}), 1);
-  EXPECT_TRUE(Printed("\n Harrowbox Ver 3.1 Beta\n")) << output_;
-  EXPECT_TRUE(Printed("\n\n Comands: <e,d> archive_name.hrwb source_folder\n")) << output_;
-  EXPECT_EQ(Run({"e", "-m2"}), 1);
-  EXPECT_EQ(Run({"e", "-m!", Path("a.hrwb"), Path("src")}), 1);
-  EXPECT_FALSE(fs::exists(root_ / "a.hrwb"));
-
-  EXPECT_EQ(Run({"q", Path("a.hrwb")}), 0);
-  EXPECT_TRUE(Printed("\n Elapsed - ")) << output_;
-  EXPECT_TRUE(Printed("\n\n Done.\n\n")) << output_;
-
+// Command lines one after another against the exit status and the files
+// that exist afterwards: a failed run says so in its status, leaves no
+// archive behind and overwrites nothing unasked.
+TEST_F(ArchiverRun, ExitStatusAndFilesAfterEachCommand) {
+  WriteFile("src/a.txt", "some text to keep\n");
+  WriteFile("src/sub/b.bin", std::string(3000, 'b'));
   WriteFile("zeros/a.txt", "");
-  EXPECT_EQ(Run({"e", Path("z.hrwb"), Path("zeros")}), 0);
-  EXPECT_TRUE(Printed("\r Scanning complete, 0 files and folders found\n")) << output_;
-  EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << output_;
-  EXPECT_EQ(fs::file_size(root_ / "z.hrwb"), 0u);
-
   WriteFile("long/" + std::string(200, 'd') + "/" + std::string(100, 'f'), "x");
-  EXPECT_EQ(Run({"e", Path("long.hrwb"), Path("long")}), 0);
-  EXPECT_TRUE(Printed("longer than 255 bytes")) << output_;
-  EXPECT_TRUE(Printed("\n\n Done with errors!\n\n")) << output_;
-  EXPECT_EQ(fs::file_size(root_ / "long.hrwb"), 0u);
+  WriteFile("empty.hrwb", "");
+  fs::create_directories(root_ / "a_folder");
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    std::string out;  // standard output holds this
+    std::string err;  // standard error holds this
+  } steps[] = {
+      {{"--help"}, 0, {}, {}, "\n\n Comands: <e,d> archive_name.hrwb source_folder\n", ""},
+      {{}, 1, {}, {}, "\n Harrowbox Ver 3.1 Beta\n", "\n\n Comands: <e,d>"},
+      {{"e", "-m2"}, 1, {}, {}, "", "Comands:"},
+      {{"e", "-m!", Path("a.hrwb"), Path("src")}, 1, {}, {"a.hrwb"}, "", "Method -15 cannot be used"},
+      {{"q", Path("a.hrwb")}, 0, {}, {}, "\n Elapsed - ", ""},
+      {{"e", Path("a.hrwb"), Path("src")}, 0, {"a.hrwb"}, {"a.hrwb.partial"}, " Archive size - ", ""},
+      {{"e", Path("a.hrwb"), Path("src")}, 1, {"a.hrwb"}, {}, "Done with errors!", "already exists; add --force"},
+      {{"e", Path("a.hrwb"), Path("src"), "--force"}, 0, {"a.hrwb"}, {"a.hrwb.partial"}, "\n\n Done.\n\n", ""},
+      {{"e", Path("a_folder"), Path("src")}, 1, {}, {"a_folder.partial"}, "", "is not a file"},
+      {{"e", Path("z.hrwb"), Path("zeros")}, 1, {}, {"z.hrwb", "z.hrwb.partial"},
+       " Scanning complete, 0 files and folders found\n", ""},
+      {{"e", Path("long.hrwb"), Path("long")}, 1, {}, {"long.hrwb", "long.hrwb.partial"}, "", "longer than 255 bytes"},
+      {{"t", Path("z.hrwb")}, 1, {}, {}, "Done with errors!", "Error, file not found"},
+      {{"t", Path("empty.hrwb")}, 1, {}, {}, "Done with errors!", "Error Retrieving Archive Header!"},
+      {{"t", Path("a.hrwb")}, 0, {}, {}, "\n All OK!\n", ""},
+      {{"l", Path("a.hrwb")}, 0, {}, {}, " 2 Files, Original 3018 bytes", ""},
+      {{"d", Path("a.hrwb"), Path("out")}, 0, {"out/a.txt", "out/sub/b.bin"}, {}, "\n\n Done.\n\n", ""},
+      {{"d", Path("a.hrwb"), Path("out")}, 1, {}, {}, "Done with errors!", "is not empty; add --force"},
+      {{"d", "--force", Path("a.hrwb"), Path("out")}, 0, {"out/a.txt"}, {}, "\n\n Done.\n\n", ""},
+  };
+  for (const auto& step : steps) {
+    std::string joined;
+    for (const std::string& a : step.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    EXPECT_EQ(Run(step.args), step.status) << output_ << errors_;
+    for (const std::string& p : step.present) EXPECT_TRUE(fs::exists(root_ / p)) << p;
+    for (const std::string& p : step.absent) EXPECT_FALSE(fs::exists(root_ / p)) << p;
+    EXPECT_TRUE(Printed(step.out)) << output_;
+    EXPECT_TRUE(Complained(step.err)) << errors_;
+    if (step.status != 0) {
+      EXPECT_NE(errors_, "") << "a failure says why on standard error";
+    }
+  }
+  // The archive size line follows the elapsed time, which keeps its form.
+  Run({"l", Path("a.hrwb")});
+  EXPECT_TRUE(Printed("\n Elapsed - ")) << output_;
+  EXPECT_TRUE(Printed(" sec.\n Archive size - " + std::to_string(fs::file_size(root_ / "a.hrwb")) + " bytes\n"))
+      << output_;
 }
 
 }  // namespace

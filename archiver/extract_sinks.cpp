@@ -15,7 +15,7 @@ ExtractSink::~ExtractSink() {
 }
 
 bool ExtractSink::Fatal(const char* what, const std::string& path) {
-  console_.Print("\n %s %s", what, Printable(path).c_str());
+  console_.Error("\n %s %s", what, Printable(path).c_str());
   errors_ = true;
   stopped_ = true;
   return false;
@@ -34,7 +34,7 @@ bool ExtractSink::PrepareFolders(const std::vector<std::string>& parts, std::str
         if (!platform::CreateFolder(path)) return Fatal("Cannot create folder", path);
         break;
       case platform::Kind::kLink:
-        console_.Print("\n Refused, path passes through a symbolic link: %s", Printable(path).c_str());
+        console_.Error("\n Refused, path passes through a symbolic link: %s", Printable(path).c_str());
         errors_ = true;
         skipping_ = true;
         return true;
@@ -50,7 +50,7 @@ bool ExtractSink::StartEntry(const StoredEntry& entry) {
   started_ = true;
   skipping_ = false;
   if (!StoredPathIsSafe(entry.path)) {
-    console_.Print("\n Refused, path leaves the extraction folder: %s", Printable(entry.path).c_str());
+    console_.Error("\n Refused, path leaves the extraction folder: %s", Printable(entry.path).c_str());
     errors_ = true;
     skipping_ = true;
     return true;
@@ -112,14 +112,14 @@ bool ExtractSink::Finish(bool archive_ended) {
   bool incomplete = false;
   for (size_t i = index_; i < list_.entries.size(); ++i) incomplete = incomplete || list_.entries[i].size != 0;
   if (incomplete) {
-    if (archive_ended && !stopped_) console_.Print("\n Archive ends before all files were restored!");
+    if (archive_ended && !stopped_) console_.Error("\n Archive ends before all files were restored!");
     errors_ = true;
   }
   return !errors_;
 }
 
 bool TestSink::Consume(const uint8_t*, size_t size) {
-  console_.Print("\r Testing Block %d", calls_++);
+  console_.Progress("\r Testing Block %d", calls_++);
   bytes_ += size;
   return true;
 }

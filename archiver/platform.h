@@ -42,5 +42,18 @@ bool SizeOfOpenFile(std::FILE* file, uint64_t* size);
 bool CreateFolder(const std::string& path);   // one level
 bool CreateFolders(const std::string& path);  // every missing level
 bool RemoveFile(const std::string& path);
+// Puts `from` in the place of `to`, replacing a file there (same volume).
+bool RenameReplacing(const std::string& from, const std::string& to);
+// True when the folder holds any entry at all (hidden ones and links too).
+bool FolderHasEntries(const std::string& path);
+
+// Whether a stream is a terminal, where a line may redraw itself.
+bool IsTerminal(std::FILE* stream);
+
+// Until ClearInterruptCleanup, Ctrl-C (SIGINT) and SIGTERM delete the file
+// at `path`, write `message` on standard error and end the process with
+// status 130, so an unfinished archive never stays behind.
+void RemoveOnInterrupt(const std::string& path, const std::string& message);
+void ClearInterruptCleanup();
 
 }  // namespace bw::archiver::platform

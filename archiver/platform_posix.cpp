@@ -1,6 +1,9 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "archiver/platform.h"
@@ -94,6 +97,82 @@ bool CreateFolders(const std::string& path) {
 bool RemoveFile(const std::string& path) {
   std::error_code ec;
   return fs::remove(path, ec);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FolderHasEntries(const std::string& path) {
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  return !ec && it != fs::directory_iterator();
+}
+
+bool IsTerminal(std::FILE* stream) { return stream != nullptr && ::isatty(fileno(stream)) != 0; }
+
+namespace {
+
+// Written only while the signals are blocked; read only by the handler.
+char g_interrupt_path[4096];
+char g_interrupt_message[256];
+struct sigaction g_previous_int;
+struct sigaction g_previous_term;
+bool g_installed = false;
+
+// Only async-signal-safe calls.
+extern "C" void OnInterrupt(int) {
+  if (g_interrupt_path[0] != '\0') ::unlink(g_interrupt_path);
+  const ssize_t ignored = ::write(STDERR_FILENO, g_interrupt_message, std::strlen(g_interrupt_message));
+  (void)ignored;
+  ::_exit(130);
+}
+
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+void CopyText(char* to, size_t capacity, const std::string& from) {
+  const size_t n = std::min(from.size(), capacity - 1);
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+}  // namespace
+
+void RemoveOnInterrupt(const std::string& path, const std::string& message) {
+  SignalsBlocked blocked;
+  CopyText(g_interrupt_path, sizeof g_interrupt_path, path);
+  CopyText(g_interrupt_message, sizeof g_interrupt_message, message);
+  if (g_installed) return;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGINT, &action, &g_previous_int);
+  ::sigaction(SIGTERM, &action, &g_previous_term);
+  g_installed = true;
+}
+
+void ClearInterruptCleanup() {
+  SignalsBlocked blocked;
+  g_interrupt_path[0] = '\0';
+  if (!g_installed) return;
+  ::sigaction(SIGINT, &g_previous_int, nullptr);
+  ::sigaction(SIGTERM, &g_previous_term, nullptr);
+  g_installed = false;
 }
 
 }  // namespace bw::archiver::platform

@@ -19,7 +19,7 @@ void ScanFolder(const std::string& folder, const std::string& stored_prefix, boo
     // A name holding the stored separator would come back as a different tree.
     const bool item_storable = storable && item.name.find(kStoredSeparator) == std::string::npos;
     if (item.is_folder) {
-      console.Print("\r Scanning %-60s   ", Printable(item.name).c_str());
+      console.Progress("\r Scanning %-60s   ", Printable(item.name).c_str());
       ScanFolder(full, stored, item_storable, console, files);
     } else if (item.size != 0) {
       files->push_back({full, SortExtension(item.name), stored, item.size, item_storable});
@@ -50,21 +50,21 @@ bool CheckArchivable(const std::vector<SourceFile>& files, Console& console) {
   for (const SourceFile& f : files) {
     const std::string shown = Printable(f.full_path);
     if (!f.storable || !StoredPathIsSafe(f.stored_path)) {
-      console.Print("\n Cannot store this path in an archive (absolute, \"..\" or a '\\' in a name): %s\n",
+      console.Error("\n Cannot store this path in an archive (absolute, \"..\" or a '\\' in a name): %s\n",
                     shown.c_str());
       ok = false;
     } else if (f.stored_path.size() > kMaxStoredPathLength) {
-      console.Print("\n Cannot store a path longer than 255 bytes: %s\n", shown.c_str());
+      console.Error("\n Cannot store a path longer than 255 bytes: %s\n", shown.c_str());
       ok = false;
     }
     if (f.size >= kFourGiB) {
-      console.Print("\n Cannot store a file of 4 GB or more: %s\n", shown.c_str());
+      console.Error("\n Cannot store a file of 4 GB or more: %s\n", shown.c_str());
       ok = false;
     }
     total += f.size;
   }
   if (ok && total >= kFourGiB) {
-    console.Print("\n Cannot store files totalling 4 GB or more in one archive\n");
+    console.Error("\n Cannot store files totalling 4 GB or more in one archive\n");
     ok = false;
   }
   return ok;
@@ -94,7 +94,7 @@ FileListSource::~FileListSource() {
 }
 
 bool FileListSource::Changed() {
-  console_.Print("\n File changed since it was scanned: %s\n", Printable(files_[next_ - 1].full_path).c_str());
+  console_.Error("\n File changed since it was scanned: %s\n", Printable(files_[next_ - 1].full_path).c_str());
   return false;
 }
 

@@ -1,7 +1,6 @@
 #include "cli/command_paths.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,13 @@ namespace {
 
 bool IsAbsoluteSystemPath(std::u16string_view p) {
   return (!p.empty() && p[0] == kPathSeparator) || (p.size() >= 3 && p[1] == u':' && p[2] == kPathSeparator);
+}
+
+// Library sentences end with a full stop; the code follows the last word.
+std::string WithoutFullStop(std::string sentence) {
+  while (!sentence.empty() && (sentence.back() == '.' || sentence.back() == ' ' || sentence.back() == '\n'))
+    sentence.pop_back();
+  return sentence;
 }
 
 }  // namespace
@@ -47,6 +53,8 @@ std::u16string SystemPath(const std::string& native) {
   return out.empty() || out == prefix ? prefix + u"\\" : out;
 }
 
+std::string Native(std::u16string_view system_path) { return platform::ToNativePath(system_path); }
+
 std::string ForDisplay(std::string sentence) {
 #if !defined(_WIN32)
   std::replace(sentence.begin(), sentence.end(), '\\', '/');
@@ -54,9 +62,43 @@ std::string ForDisplay(std::string sentence) {
   return sentence;
 }
 
-int ReportError(uint32_t code, const std::string& sentence) {
-  std::fprintf(stderr, "brambleworth: error %" PRIu32 ": %s\n", code, ForDisplay(sentence).c_str());
-  return 1;
+std::string CodeText(uint32_t code) {
+  const int64_t shown = code > 0x7FFFFFFFu ? static_cast<int64_t>(code) - 0x100000000LL : static_cast<int64_t>(code);
+  return "(code " + std::to_string(shown) + ")";
 }
+
+int ReportError(uint32_t code, const std::string& sentence) {
+  std::fprintf(stderr, "brambleworth: error: %s %s\n", WithoutFullStop(ForDisplay(sentence)).c_str(),
+               CodeText(code).c_str());
+  return kExitFailed;
+}
+
+int ReportFailure(const std::string& sentence) {
+  std::fprintf(stderr, "brambleworth: error: %s\n", WithoutFullStop(sentence).c_str());
+  return kExitFailed;
+}
+
+int ReportUsage(const std::string& sentence) {
+  std::fprintf(stderr, "brambleworth: %s\nRun with --help for more information.\n", WithoutFullStop(sentence).c_str());
+  return kExitUsage;
+}
+
+void ReportWarning(const std::string& sentence) {
+  std::fprintf(stderr, "brambleworth: warning: %s\n", ForDisplay(sentence).c_str());
+}
+
+void ReportNote(const std::string& sentence) { std::fprintf(stderr, "brambleworth: note: %s\n", sentence.c_str()); }
+
+std::string NotAFileReason(const std::string& native) {
+  const std::u16string path = SystemPath(native);
+  auto info = platform::GetFileInfo(path, true);
+  if (!info.ok()) {
+    return platform::Exists(path) ? "cannot be read (" + info.status().message() + ")" : "does not exist";
+  }
+  if (info->kind == platform::EntryKind::kFile) return {};
+  return std::string("is a ") + platform::KindName(info->kind) + ", not a file";
+}
+
+bool PathExists(const std::string& native) { return platform::Exists(SystemPath(native)); }
 
 }  // namespace bw::cli

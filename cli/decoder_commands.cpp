@@ -1,7 +1,9 @@
 // apply: drive the decoder library through its export with one DecodeRequest
 // and the progress callback, as an installer does.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,12 +11,17 @@
 #include "brambleworth_decoder.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
+#include "cli/output_options.h"
 #include "cli/progress_display.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
-#include "core/platform/native_path.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
+#include "decoder/decoder_constants.h"
+#include "package/file_source.h"
+#include "package/options_block.h"
+#include "package/pre_initial_header.h"
 
 namespace bw::cli {
 namespace {
@@ -25,18 +32,17 @@ struct ApplyArguments {
   std::string new_folder;
   uint32_t offset = 0;
   std::string key_folder;
-  // The seven overrides: -1 leaves the package's choice.
+  // The overrides: -1 leaves the package's choice.
   int rollback = -1;
   int backup = -1;
   int delete_legacy = -1;
   int verify = -1;
   int empty_folders = -1;
   int zero_size_files = -1;
-  int event_log = -1;
+  std::string event_log_folder;
   std::string metadata_out;
   bool print_metadata = false;
-  bool verbose = false;
-  std::string log_file;
+  OutputArguments output;
   bool allow_unsigned = false;
   bool follow_links = false;
   bool no_wait = false;
@@ -46,7 +52,8 @@ struct ApplyProgress {
   explicit ApplyProgress(bool bar) : display(bar) {}
   ProgressDisplay display;
   uint64_t files = 0;
-  std::string detail;  // the library's own sentence for a failure
+  std::string detail;                       // the library's own sentence for a failure
+  std::map<std::string, uint64_t> counts;  // "written", "copied", "deleted", "unchanged"
 };
 
 int OnProgress(const ProgressMessage* message, uint64_t user_data) {
@@ -61,138 +68,313 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
     case BW_DECODE_PROGRESS_ERROR_DETAIL:
       if (message->text != nullptr) state.detail = Utf16ToUtf8(message->text);
       break;
+    case BW_DECODE_PROGRESS_COUNT:
+      if (message->text != nullptr) state.counts[Utf16ToUtf8(message->text)] = static_cast<uint64_t>(message->value);
+      break;
     default: break;
   }
   return 0;
 }
 
-// A sentence for each result a user may meet.
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A sentence for each result a user may meet, ending with what to do next.
 std::string Explain(uint32_t code, const ApplyArguments& a) {
+  const std::string package = Quoted(a.package);
+  const std::string again = "; run the same command again once the cause is fixed";
   switch (code) {
-    case 1: return "the update finished, but the package's block count does not match: it may be damaged";
-    case 105: return "out of memory";
+    case 1:
+      return "the update finished, but the block count of " + package +
+             " does not match: the package may be damaged; build or download it again";
+    case 105: return "out of memory; close other programs and run the same command again";
     case 700:
-      return "the package's signature does not verify with the key in the key folder, or its options or header "
-             "were changed after signing; nothing was changed";
-    case 4120: return "a block of new-file data is damaged (checksum mismatch)";
-    case 4128: return "cannot open the package '" + a.package + "'";
-    case 4130: return "the package header is damaged, or needs a key file that is missing";
+      return "the signature of " + package +
+             " does not verify with the key in the key folder, or its options or header were changed after "
+             "signing; nothing was changed; get the package from the publisher again";
+    case 4120: return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
+    case 4128: return "cannot open the package " + package + "; check the path and that it is readable";
+    case 4130:
+      return "the header of " + package +
+             " is damaged, or needs the publisher's key file; give the folder holding Brambleworth_public_key.bin "
+             "with --key-folder, or get the package again";
     case 4133:
     case 4134:
     case 4135:
     case 4136:
-    case 4137: return "the package's file lists are damaged";
+    case 4137: return "the file lists of " + package + " are damaged; build or download the package again";
     case 4144:
     case 4145:
-    case 4146: return "'" + a.package + "' is not an update package, or its start is damaged (check --offset)";
-    case 4151: return "the package's block size is zero";
-    case 4247: return "not enough free disk space for the update";
-    case 4250: return "a rebuilt file could not take the place of the old one (is it in use or read-only?)";
-    case 4354: return "a delta record names a file outside the package's lists";
+    case 4146:
+      return package + " is not an update package, or its start is damaged; give --offset where the package "
+                       "starts, or get it again";
+    case 4151: return "the block size of " + package + " is zero; build the package again";
+    case 4247: return "there is not enough free disk space for the update; free some space" + again;
+    case 4250:
+      return "a rebuilt file could not take the place of the old one; close the programs using the folder and "
+             "check that its files are writable" + again;
+    case 4354: return "a delta record of " + package + " names a file outside its lists; build the package again";
     case BW_DECODE_UNSAFE_PATH:
-      return "the package names a path outside the target folder or otherwise unsafe; nothing was changed";
-    case BW_DECODE_BLOCK_BUFFER_TOO_LARGE: return "the package's block size is beyond any encoder's; nothing was changed";
-    case BW_DECODE_BLOCK_TOO_LARGE: return "a block of new-file data is larger than the package's block size";
+      return package + " names a path outside the target folder or otherwise unsafe; nothing was changed; do "
+                       "not use this package";
+    case BW_DECODE_BLOCK_BUFFER_TOO_LARGE:
+      return "the block size of " + package + " is beyond any encoder's; nothing was changed; build it again";
+    case BW_DECODE_BLOCK_TOO_LARGE:
+      return "a block of new-file data in " + package + " is larger than its block size; build it again";
     case BW_DECODE_UPDATE_ERRORS:
-      return "some files could not be updated (named above); the others were. Run the update again once the "
-             "cause is fixed";
+      return "some files could not be updated (named above); the others were" + again;
     case BW_DECODE_ROLLBACK_SWAP_FAILED:
-      return "the new version could not be swapped in; the folder keeps the previous version";
+      return "the new version could not be swapped in, and the folder keeps the previous version; close the "
+             "programs using it" + again;
     case BW_DECODE_WRONG_FOLDER:
       return "the folder does not hold the version this update applies to (the file is named above); nothing "
-             "was changed";
+             "was changed; name the folder of the version the package was built from";
     case BW_DECODE_RESULT_UNVERIFIED:
-      return "the update did not complete: the files named above are not as the new version has them. Run the "
-             "update again once the cause is fixed";
+      return "the update did not complete: the files named above are not as the new version has them" + again;
     case BW_DECODE_UNSIGNED_REFUSED:
-      return "the package is not signed, and a key folder was given; nothing was changed (--allow-unsigned "
-             "accepts it)";
+      return package + " is not signed, and a key folder was given; nothing was changed; add --allow-unsigned "
+                       "to accept it";
     case BW_DECODE_LINK_IN_PATH:
-      return "a path of the package passes through a folder link inside the target; nothing was changed "
-             "(--follow-links allows it)";
-    case BW_DECODE_TARGET_BUSY: return "another update holds the target folder; nothing was changed";
-    case 0xFFFFFFF7u: return "the package ends early: it is truncated or damaged";
-    default: return "the update failed";
+      return "a path of " + package +
+             " passes through a folder link inside the target; nothing was changed; add --follow-links to "
+             "allow it";
+    case BW_DECODE_TARGET_BUSY:
+      return "another update holds the target folder; nothing was changed; run the same command again when "
+             "it has finished";
+    case 0xFFFFFFF7u: return package + " ends early: it is truncated or damaged; download or build it again";
+    default: return "the update with " + package + " failed; run it again with -v to see where";
   }
 }
 
+// The package's options as the decoder will read them; absent when the
+// package cannot be read that far (the decoder then says why).
+struct PackageOptions {
+  bool read = false;
+  OptionsRecord record{};
+  std::vector<uint8_t> metadata;
+};
+
+PackageOptions ReadPackageOptions(platform::File& file, uint32_t offset) {
+  PackageOptions out;
+  package::FileSource in(&file, offset);
+  package::PreInitialHeader pre;
+  package::OptionsBlock options;
+  if (!in.Seek(0) || package::ReadPreInitialHeader(in, pre) != 0 || !package::HasMagicText(pre) ||
+      package::ReadOptionsBlock(in, options) != 0)
+    return out;
+  out.read = true;
+  out.record = options.record;
+  out.metadata = std::move(options.metadata);
+  return out;
+}
+
+bool Resolve(int override_value, uint8_t package_value, bool allowed) {
+  if (allowed && override_value != -1) return override_value != 0;
+  return package_value != 0;
+}
+
+// Where the decoder kept the files it replaced: the package's backup folder
+// inside the target, or, when it names none, the newest dated folder the
+// decoder makes there. Empty when there is none.
+std::u16string FindBackupFolder(const std::u16string& target, const OptionsRecord& options) {
+  const std::u16string_view text = FromUnits(options.backup_folder);
+  if (!text.empty()) {
+    const std::u16string path = JoinPath(target, WithBackslashes(text));
+    return platform::IsDirectory(path) ? path : std::u16string();
+  }
+  auto entries = platform::ListDirectory(target);
+  if (!entries.ok()) return {};
+  const std::u16string prefix = decoder::kBackupFolderPrefix;
+  std::u16string newest;
+  uint64_t newest_time = 0;
+  for (const platform::ListedEntry& e : *entries) {
+    if (e.info.kind != platform::EntryKind::kDirectory || !e.name.starts_with(prefix)) continue;
+    if (newest.empty() || e.info.write_time >= newest_time) {
+      newest = e.name;
+      newest_time = e.info.write_time;
+    }
+  }
+  return newest.empty() ? std::u16string() : JoinPath(target, newest);
+}
+
+// The folder the decode runs in. The decoder writes its event log into the
+// current folder and deletes a log it finds there at every run, so the
+// decode never runs in the user's folder: it runs in the folder named with
+// --event-log, or in a private temporary folder removed afterwards.
+class DecodeFolder {
+ public:
+  ~DecodeFolder() {
+    if (!previous_.empty()) platform::SetCurrentDirectory(previous_);
+    if (own_) platform::RemoveTree(folder_);
+  }
+
+  // False after reporting why the folder cannot be used.
+  bool Prepare(const std::string& event_log_folder) {
+    auto cwd = platform::CurrentDirectory();
+    if (!cwd.ok()) {
+      ReportFailure("cannot read the current folder (" + cwd.status().message() + "); run from another folder");
+      return false;
+    }
+    user_folder_ = *cwd;
+    if (!event_log_folder.empty()) {
+      folder_ = SystemPath(event_log_folder);
+      if (const platform::Status made = platform::CreateDirectories(folder_); !made.ok()) {
+        ReportFailure("cannot create the event-log folder '" + event_log_folder + "' (" + made.message() +
+                      "); name a folder you can write to");
+        return false;
+      }
+      return true;
+    }
+    auto temp = platform::TempDirectory();
+    auto made = temp.ok() ? platform::CreatePrivateDirectory(*temp, u"brambleworth-apply-")
+                          : platform::Result<std::u16string>(temp.status());
+    if (!made.ok()) {
+      ReportFailure("cannot create a temporary folder (" + made.status().message() +
+                    "); check the temporary folder (TMPDIR)");
+      return false;
+    }
+    folder_ = *made;
+    own_ = true;
+    return true;
+  }
+
+  bool Enter() {
+    if (!platform::SetCurrentDirectory(folder_).ok()) return false;
+    previous_ = user_folder_;
+    return true;
+  }
+  void Leave() {
+    if (!previous_.empty()) platform::SetCurrentDirectory(previous_);
+    previous_.clear();
+  }
+
+  const std::u16string& user_folder() const { return user_folder_; }
+  const std::u16string& folder() const { return folder_; }
+  bool own() const { return own_; }
+  std::u16string EventLogPath() const { return JoinPath(folder_, decoder::kEventLogFileName); }
+
+ private:
+  std::u16string user_folder_;
+  std::u16string folder_;
+  std::u16string previous_;
+  bool own_ = false;
+};
+
+void PrintApplySummary(const ApplyArguments& a, const ApplyProgress& progress, double seconds) {
+  const std::string target = Quoted(a.new_folder.empty() ? a.old_folder : a.new_folder);
+  const auto count = [&](const char* name) {
+    const auto it = progress.counts.find(name);
+    return it == progress.counts.end() ? uint64_t{0} : it->second;
+  };
+  if (progress.counts.empty()) {
+    std::printf("Updated %s with %s in %.2f s.\n", target.c_str(), Quoted(a.package).c_str(), seconds);
+    return;
+  }
+  const uint64_t written = count("written"), copied = count("copied"), deleted = count("deleted");
+  const uint64_t unchanged = count("unchanged");
+  if (written + copied + deleted == 0) {
+    std::printf("%s was already up to date (%" PRIu64 " files unchanged); checked in %.2f s.\n", target.c_str(),
+                unchanged, seconds);
+    return;
+  }
+  std::printf("Updated %s with %s in %.2f s: %" PRIu64 " files written, %" PRIu64 " copied, %" PRIu64
+              " deleted, %" PRIu64 " unchanged.\n",
+              target.c_str(), Quoted(a.package).c_str(), seconds, written, copied, deleted, unchanged);
+}
+
 int RunApply(const ApplyArguments& a) {
+  const auto start = std::chrono::steady_clock::now();
   auto request = std::make_unique<DecodeRequest>();
   *request = DecodeRequest{};
   const std::u16string package = SystemPath(a.package);
   const std::u16string old_folder = SystemPath(a.old_folder);
   const std::u16string new_folder = a.new_folder.empty() ? old_folder : SystemPath(a.new_folder);
   if (!ToUnits(package, request->package_path) || !ToUnits(old_folder, request->old_folder) ||
-      !ToUnits(new_folder, request->new_folder)) {
-    std::fprintf(stderr, "brambleworth: a path is longer than 319 characters\n");
-    return 2;
+      !ToUnits(new_folder, request->new_folder))
+    return ReportUsage("a path is longer than 319 characters");
+
+  // Open it once here: a folder, a FIFO or a device is named for what it
+  // is, and an offset past the end is said plainly.
+  if (const std::string why = NotAFileReason(a.package); !why.empty())
+    return ReportError(4128, "the package " + Quoted(a.package) + " " + why + "; name the package file");
+  auto opened = platform::OpenFile(package, platform::OpenMode::kRead);
+  if (!opened.ok()) return ReportError(4128, "cannot " + opened.status().message() + "; check that it is readable");
+  uint64_t size = 0;
+  if ((*opened)->Size(&size) && a.offset >= size) {
+    return ReportFailure("the offset " + std::to_string(a.offset) + " is past the end of " + Quoted(a.package) +
+                         " (" + std::to_string(size) + " bytes); give the offset where the package starts");
   }
-  {
-    // Open it once here: a folder, a FIFO or a device is named for what it
-    // is, and an offset past the end is said plainly.
-    auto opened = platform::OpenFile(package, platform::OpenMode::kRead);
-    if (!opened.ok()) {
-      if (!platform::Exists(package)) return ReportError(4128, "the package '" + a.package + "' does not exist");
-      return ReportError(4128, "cannot " + ForDisplay(opened.status().message()));
-    }
-    uint64_t size = 0;
-    if ((*opened)->Size(&size) && a.offset >= size) {
-      std::fprintf(stderr, "brambleworth: the offset %u is past the end of '%s' (%llu bytes)\n", a.offset,
-                   a.package.c_str(), static_cast<unsigned long long>(size));
-      return 2;
-    }
-  }
+  const PackageOptions options = ReadPackageOptions(**opened, a.offset);
+  opened->reset();
+
   if (!platform::IsDirectory(old_folder)) {
-    std::fprintf(stderr, "brambleworth: the folder '%s' does not exist\n", a.old_folder.c_str());
-    return 2;
+    const std::string what = platform::Exists(old_folder) ? " is not a folder" : " does not exist";
+    return ReportFailure("the folder " + Quoted(a.old_folder) + what + "; name the installed folder to update");
   }
-  if (!a.key_folder.empty() && !ToUnits(SystemPath(a.key_folder), request->key_folder)) {
-    std::fprintf(stderr, "brambleworth: the key folder path is too long\n");
-    return 2;
-  }
+
+  DecodeFolder decode_folder;
+  if (!decode_folder.Prepare(a.event_log_folder)) return kExitFailed;
+  // The decoder's default key folder is the current one, which the decode
+  // does not run in: the user's current folder is named instead.
+  const std::u16string key_folder = a.key_folder.empty() ? decode_folder.user_folder() : SystemPath(a.key_folder);
+  if (!ToUnits(key_folder, request->key_folder)) return ReportUsage("the key folder path is too long");
   if (!a.metadata_out.empty()) {
-    ToUnits(SystemPath(a.metadata_out), request->metadata_output_path);
+    if (!ToUnits(SystemPath(a.metadata_out), request->metadata_output_path))
+      return ReportUsage("the --metadata-out path is too long");
     request->save_metadata = 1;
   }
-  request->print_metadata = a.print_metadata ? 1 : 0;
   request->rollback = static_cast<int8_t>(a.rollback);
   request->backup = static_cast<int8_t>(a.backup);
   request->delete_legacy_files = static_cast<int8_t>(a.delete_legacy);
   request->always_verify_crc = static_cast<int8_t>(a.verify);
   request->create_empty_folders = static_cast<int8_t>(a.empty_folders);
   request->create_zero_sized_files = static_cast<int8_t>(a.zero_size_files);
-  request->event_log = static_cast<int8_t>(a.event_log);
+  // The event log is written when asked for, into the folder asked for.
+  request->event_log = a.event_log_folder.empty() ? 0 : 1;
   request->package_start = a.offset;
   // A key folder means the caller expects the publisher's signature.
   if (!a.key_folder.empty() && !a.allow_unsigned) request->flags |= BW_DECODE_FLAG_REQUIRE_SIGNATURE;
   if (a.follow_links) request->flags |= BW_DECODE_FLAG_FOLLOW_LINKS;
   if (a.no_wait) request->flags |= BW_DECODE_FLAG_NO_WAIT;
 
-  ApplyProgress progress(!a.verbose && StandardErrorIsTerminal());
+  ApplyProgress progress(a.output.ProgressBar());
   request->progress_enabled = 1;
   request->callback = &OnProgress;
   request->user_data = reinterpret_cast<uint64_t>(&progress);
 
-  // The library narrates on standard output: to the screen with --verbose,
-  // else to the log named, else nowhere.
-  NarrationLog log;
-  if (!a.verbose || !a.log_file.empty()) {
-    const std::string target = !a.log_file.empty() ? a.log_file : NarrationLog::NullDevice();
-    std::string error;
-    if (!log.Open(target, error)) {
-      std::fprintf(stderr, "brambleworth: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  NarrationRoute route;
+  if (!StartNarration(a.output, route)) return kExitFailed;
+  // Ctrl-C ends the process at once (see cli/interrupt.h): every step of the
+  // decoder is safe to interrupt, and the next run finishes the update.
+  InterruptGuard guard("interrupted; run the same command again to finish");
+  if (decode_folder.own()) guard.RemoveOnInterrupt(Native(decode_folder.EventLogPath()), Native(decode_folder.folder()));
+  if (!decode_folder.Enter())
+    return ReportFailure("cannot enter the folder '" + Native(decode_folder.folder()) + "'; check its permissions");
   const uint32_t result = Main_Delta_Folders_Decode_Main_(request.get());
+  decode_folder.Leave();
   progress.display.Finish();
-  log.Close();
-  if (result != 0) {
-    return ReportError(result, progress.detail.empty() ? Explain(result, a) : ForDisplay(progress.detail));
+  route.Close();
+
+  const bool forced_log = decode_folder.own() && platform::Exists(decode_folder.EventLogPath());
+  if (!a.output.quiet && a.event_log_folder.empty() && options.read && (forced_log || options.record.create_event_log))
+    ReportNote("the package asks for an event log; add --event-log FOLDER to keep it");
+  if (result != 0) return ReportError(result, progress.detail.empty() ? Explain(result, a) : progress.detail);
+
+  if (a.print_metadata && options.read && options.record.metadata_present != 0) {
+    std::fwrite(options.metadata.data(), 1, options.metadata.size(), stdout);
+    if (!options.metadata.empty() && options.metadata.back() != '\n') std::fputc('\n', stdout);
   }
-  std::printf("Updated '%s' with '%s'.\n", a.new_folder.empty() ? a.old_folder.c_str() : a.new_folder.c_str(),
-              a.package.c_str());
-  return 0;
+  if (a.output.quiet) return kExitOk;
+  PrintApplySummary(a, progress, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  const bool in_place = new_folder == old_folder;
+  if (in_place && options.read &&
+      Resolve(a.backup, options.record.create_backups, options.record.overrides_allowed != 0)) {
+    const std::u16string backups = FindBackupFolder(new_folder, options.record);
+    if (backups.empty())
+      std::printf("Backups are on; no file needed one.\n");
+    else
+      std::printf("Backups of the replaced files are in '%s'.\n", Native(backups).c_str());
+  }
+  return kExitOk;
 }
 
 // --NAME and --no-NAME; neither leaves the package's choice.
@@ -225,15 +407,16 @@ void RegisterDecoderCommands(CLI::App& app, int& exit_code) {
   AddOverride(*apply, "verify", a->verify, "check the CRC-32C of every file written");
   AddOverride(*apply, "empty-folders", a->empty_folders, "create the empty folders the package lists");
   AddOverride(*apply, "zero-size-files", a->zero_size_files, "create the zero-length files the package lists");
-  AddOverride(*apply, "event-log", a->event_log, "write Brambleworth_logfile.log in the current folder");
+  apply->add_option("--event-log", a->event_log_folder,
+                    "write the decoder's event log, Brambleworth_logfile.log, into this folder");
   apply->add_option("--metadata-out", a->metadata_out, "save the package's metadata file here");
-  apply->add_flag("--print-metadata", a->print_metadata, "print the package's metadata (with --metadata-out)");
-  apply->add_flag("-v,--verbose", a->verbose, "show the library's narration instead of a progress bar");
-  apply->add_option("--log", a->log_file, "write the library's narration to this file");
+  apply->add_flag("--print-metadata", a->print_metadata, "print the package's metadata on standard output");
+  AddOutputOptions(*apply, a->output);
   apply->footer(
       "The package's own options apply unless overridden, and overrides count only where the package\n"
-      "allows them. Exit status: 0 updated; 1 the update failed (an error number and a sentence say\n"
-      "why; files already updated stay so, and running again finishes); 2 bad usage.\n");
+      "allows them. Exit status: 0 updated (or already up to date); 1 the update failed (an error\n"
+      "says why, with its code; files already updated stay so, and running again finishes); 2 bad\n"
+      "usage; 130 interrupted (running the same command again finishes).\n");
   apply->callback([a, &exit_code] { exit_code = RunApply(*a); });
 }
 

@@ -26,7 +26,6 @@ class ApplyCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-
   Outcome Run(const std::string& arguments) { return RunTool(dir_, arguments); }
 
   bool SameAsNew(const fs::path& folder) {
@@ -45,6 +44,7 @@ TEST_F(ApplyCommand, UpdatesInPlaceIntoAnotherFolderAndFromAnOffset) {
   ASSERT_EQ(in_place.status, 0) << in_place.err;
   EXPECT_TRUE(SameAsNew(dir_ / "work"));
   EXPECT_NE(ReadAll(dir_ / "apply.log").find("Decoding Started!"), std::string::npos);
+  EXPECT_EQ(in_place.out.find("Decoding"), std::string::npos) << "narration stays off standard output";
 
   const auto separate = Run("apply update.bwp old target --rollback --no-verify --follow-links --no-wait");
   ASSERT_EQ(separate.status, 0) << separate.err;
@@ -56,15 +56,38 @@ TEST_F(ApplyCommand, UpdatesInPlaceIntoAnotherFolderAndFromAnOffset) {
   EXPECT_TRUE(SameAsNew(dir_ / "embedded"));
 }
 
+TEST_F(ApplyCommand, SummariesCountTheWorkAndASecondRunFindsNothingToDo) {
+  const auto first = Run("apply update.bwp work");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("Updated 'work' with 'update.bwp' in "), std::string::npos) << first.out;
+  // added.txt and sub/changed.txt are rebuilt, zero.txt created; kept.txt stays.
+  EXPECT_NE(first.out.find(" s: 2 files written, 0 copied, 0 deleted, 1 unchanged.\n"), std::string::npos)
+      << first.out;
+
+  const auto second = Run("apply update.bwp work");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("'work' was already up to date (3 files unchanged)"), std::string::npos) << second.out;
+  EXPECT_EQ(Run("apply update.bwp work -q").out, "");
+}
+
 TEST_F(ApplyCommand, FailureGivesTheCodeAndASentence) {
   const auto missing = Run("apply nothing.bwp work");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("error 4128"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err,
+            "brambleworth: error: the package 'nothing.bwp' does not exist; name the package file (code 4128)\n");
 
   const auto not_a_package = Run("apply old/kept.txt work");
   EXPECT_EQ(not_a_package.status, 1);
-  EXPECT_NE(not_a_package.err.find("error 4146: "), std::string::npos) << not_a_package.err;
+  EXPECT_NE(not_a_package.err.find("(code 4146)\n"), std::string::npos) << not_a_package.err;
   EXPECT_EQ(ReadAll(dir_ / "work/sub/changed.txt"), ReadAll(dir_ / "old/sub/changed.txt"));
+
+  // The package ends inside its blocks: the code is the library's negative word.
+  const std::string whole = ReadAll(dir_ / "update.bwp");
+  std::ofstream(dir_ / "cut.bwp", std::ios::binary) << whole.substr(0, whole.size() - 40);
+  const auto cut = Run("apply cut.bwp work");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("'cut.bwp' ends early"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("(code -9)\n"), std::string::npos) << cut.err;
 }
 
 }  // namespace

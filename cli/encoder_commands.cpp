@@ -1,7 +1,11 @@
 // build and analyze: drive the encoder library through its exports with one
 // BuildParameters record and the progress callback, as the builder does. The
 // defaults are the builder's project defaults, so both make the same package
-// from the same folders.
+// from the same folders. analyze runs the build itself into a private
+// temporary folder and stops it once the lists are written, so the preview
+// holds exactly what the package would: same options, same checks, same
+// classification.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -14,15 +18,19 @@
 #include "brambleworth_encoder.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
+#include "cli/output_options.h"
+#include "cli/package_contents.h"
 #include "cli/progress_display.h"
+#include "cli/report.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
-#include "core/platform/native_path.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/package_signer.h"
 #include "package/file_entry.h"
 #include "package/file_source.h"
+#include "package/format_constants.h"
 #include "package/lanternhollow_header.h"
 #include "package/options_block.h"
 #include "package/pre_initial_header.h"
@@ -31,10 +39,8 @@ namespace bw::cli {
 namespace {
 
 constexpr uint32_t kBuilderBufferSize = 0x100000;
-
-// ---- Paths -------------------------------------------------------------------
-
-std::string Native(std::u16string_view path) { return platform::ToNativePath(path); }
+// The progress answer that stops a preview once the lists are written.
+constexpr int kStopPreview = 1;
 
 bool ParseVersion(const std::string& text, uint16_t (&out)[4]) {
   unsigned v[4];
@@ -47,11 +53,10 @@ bool ParseVersion(const std::string& text, uint16_t (&out)[4]) {
   return true;
 }
 
-int Fail(uint32_t code, const std::string& sentence) { return ReportError(code, sentence); }
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-int Usage(const std::string& sentence) {
-  std::fprintf(stderr, "brambleworth: %s\n", sentence.c_str());
-  return 2;
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---- Progress ------------------------------------------------------------------
@@ -68,6 +73,11 @@ struct ProgressState {
   std::vector<std::string> warnings;
   // Items left out, by BW_WARNING_* kind.
   std::map<int64_t, uint64_t> skipped;
+  // A preview stops at the first block or delta record, after the lists.
+  bool preview = false;
+  bool stopped = false;
+  uint64_t raw_seen = 0;     // new-file bytes in the blocks written before the stop
+  uint64_t stored_seen = 0;  // and what they took in the package
 
   void Enter(Step next, const char* label, uint64_t total) {
     if (step == next) return;
@@ -93,9 +103,23 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
     case 352: s.Enter(Step::kClassify, "Classifying", 0); break;
     case 261: s.display.Advance(1); break;
     case 288: s.Enter(Step::kPack, "Packing new files", 0); break;
-    case 290: s.display.Advance(0, static_cast<uint64_t>(message->value) >> 32); break;
+    case 290:
+      s.display.Advance(0, static_cast<uint64_t>(message->value) >> 32);
+      if (s.preview) {
+        s.raw_seen += static_cast<uint64_t>(message->value) >> 32;
+        s.stored_seen += static_cast<uint64_t>(message->value) & 0xFFFFFFFFu;
+        s.stopped = true;
+        return kStopPreview;
+      }
+      break;
     case 320: s.Enter(Step::kDelta, "Computing deltas", 0); break;
-    case 322: s.display.Advance(1); break;
+    case 322:
+      if (s.preview) {
+        s.stopped = true;
+        return kStopPreview;
+      }
+      s.display.Advance(1);
+      break;
     case 368: s.Enter(Step::kFinish, "Writing header", 0); break;
     case BW_PROGRESS_WARNING:
       s.warnings.push_back(Utf16ToUtf8(text));
@@ -108,152 +132,15 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
   return 0;
 }
 
-// ---- Options shared by build and analyze -----------------------------------------
+// ---- Options shared by build and analyze ------------------------------------------
 
-struct FolderArguments {
+struct BuildArguments {
   std::string old_folder;
   std::string new_folder;
   unsigned threads = 0;
   bool no_empty_folders = false;
   bool no_zero_size_files = false;
   std::vector<std::string> exclusions;
-  bool verbose = false;
-  std::string log_file;
-};
-
-void AddFolderOptions(CLI::App& command, FolderArguments& a) {
-  command.add_option("OLD_DIR", a.old_folder, "the version customers have")->required();
-  command.add_option("NEW_DIR", a.new_folder, "the version to ship")->required();
-  command.add_option("--threads", a.threads, "worker threads (0 = one per core; 1 = the one-thread run)")
-      ->capture_default_str();
-  command.add_flag("--no-empty-folders", a.no_empty_folders, "do not record empty NEW folders");
-  command.add_flag("--no-zero-size-files", a.no_zero_size_files, "do not record zero-length NEW files");
-  command.add_option("--exclude", a.exclusions, "leave out a NEW file, by its path relative to NEW_DIR (repeatable)");
-  command.add_flag("-v,--verbose", a.verbose, "show the library's narration instead of a progress bar");
-  command.add_option("--log", a.log_file, "write the library's narration to this file");
-}
-
-struct PreparedParameters {
-  BuildParameters p{};
-  std::vector<uint8_t> exclusion_buffer;
-  std::u16string old_root;
-  std::u16string new_root;
-};
-
-// Fills the record with the builder's project defaults and the folder options.
-std::string FillParameters(const FolderArguments& a, PreparedParameters& out) {
-  BuildParameters& p = out.p;
-  p = BuildParameters{};
-  out.old_root = SystemPath(a.old_folder);
-  out.new_root = SystemPath(a.new_folder);
-  if (!ToUnits(out.old_root, p.old_folder) || !ToUnits(out.new_root, p.new_folder))
-    return "a folder path is longer than 319 characters";
-  p.scan_on_two_threads = a.threads == 1 ? 0 : 1;
-  p.worker_threads = static_cast<uint8_t>(std::min(a.threads, 255u));
-  p.buffer_size = kBuilderBufferSize;
-  p.package_format = 1;
-  const uint16_t versions[4] = {1, 10, 100, 1000};
-  std::copy(versions, versions + 4, p.target_version);
-  std::copy(versions, versions + 4, p.source_version);
-  OptionsRecord& o = p.options;
-  o.format_word[0] = 1;
-  o.always_verify_crc = 1;
-  o.overrides_allowed = 1;
-  o.create_empty_folders = a.no_empty_folders ? 0 : 1;
-  o.create_zero_sized_files = a.no_zero_size_files ? 0 : 1;
-
-  if (!a.exclusions.empty()) {
-    if (a.exclusions.size() > 0xFFFF) return "too many --exclude items (at most 65535)";
-    std::vector<uint8_t>& buffer = out.exclusion_buffer;
-    buffer = {static_cast<uint8_t>(a.exclusions.size()), static_cast<uint8_t>(a.exclusions.size() >> 8)};
-    for (const std::string& item : a.exclusions) {
-      std::u16string path = WithBackslashes(Utf8ToUtf16(item));
-      while (!path.empty() && path.front() == kPathSeparator) path.erase(path.begin());
-      if (path.empty() || path.size() > 255) return "an --exclude path must have 1 to 255 characters: '" + item + "'";
-      buffer.push_back(static_cast<uint8_t>(path.size()));
-      for (char16_t c : path) {
-        buffer.push_back(static_cast<uint8_t>(c));
-        buffer.push_back(static_cast<uint8_t>(c >> 8));
-      }
-    }
-    p.exclusion_count = static_cast<uint32_t>(a.exclusions.size());
-    p.exclusion_length = static_cast<uint32_t>(buffer.size());
-    p.exclusion_address = reinterpret_cast<uint64_t>(buffer.data());
-  }
-  return {};
-}
-
-void ConnectProgress(BuildParameters& p, ProgressState& state) {
-  p.progress_enabled = 1;
-  p.callback_address = reinterpret_cast<uint64_t>(&OnProgress);
-  p.user_data = reinterpret_cast<uint64_t>(&state);
-}
-
-// A sentence for a result code the library sent no sentence for.
-std::string Explain(uint32_t code, const PreparedParameters& pp, const std::string& package) {
-  const std::string old_folder = Native(pp.old_root);
-  const std::string new_folder = Native(pp.new_root);
-  switch (code) {
-    case 4097: {
-      const std::string& missing = platform::IsDirectory(pp.old_root) ? new_folder : old_folder;
-      return "the folder '" + missing + "' does not exist or is not a folder";
-    }
-    case 4098: return "OLD and NEW are the same folder '" + old_folder + "'";
-    case 4099: return "a drive or file-system root cannot be OLD or NEW ('" + old_folder + "', '" + new_folder + "')";
-    case 4100: return "OLD '" + old_folder + "' and NEW '" + new_folder + "' are on different drives";
-    case 4101: return "one folder lies inside the other ('" + old_folder + "', '" + new_folder + "')";
-    case 4102: return "cannot create the package file '" + package + "'";
-    case 4103: return "cannot write the start of the package file '" + package + "'";
-    case 4104: return "no package file was named";
-    case 4118: return "cannot write the final header of '" + package + "'";
-    case 4165: return "a folder to scan was not named";
-    case 4167: return "the OLD folder '" + old_folder + "' holds no files";
-    case 1:
-    case 4168: return "the NEW folder '" + new_folder + "' holds no files";
-    case 4183:
-    case 105: return "out of memory while building '" + package + "'";
-    default: return "the build of '" + package + "' stopped";
-  }
-}
-
-void PrintWarnings(const ProgressState& state) {
-  for (const std::string& w : state.warnings) std::fprintf(stderr, "brambleworth: warning: %s\n", ForDisplay(w).c_str());
-}
-
-std::string Skipped(const ProgressState& state, int64_t kind) {
-  const auto it = state.skipped.find(kind);
-  return std::to_string(it == state.skipped.end() ? uint64_t{0} : it->second);
-}
-
-// How many items the package leaves out, so the publisher sees it even when
-// the warnings scrolled by: the total, then by kind.
-std::string SkippedCounts(const ProgressState& state) {
-  uint64_t total = 0;
-  for (const auto& [kind, n] : state.skipped) total += n;
-  return std::to_string(total) + " (symbolic links: " + Skipped(state, BW_WARNING_SKIPPED_LINK) +
-         "; FIFOs, sockets and devices: " + Skipped(state, BW_WARNING_SKIPPED_SPECIAL) +
-         "; unreadable OLD files: " + Skipped(state, BW_WARNING_UNREADABLE_OLD) + ")";
-}
-
-// Narration goes to the screen (--verbose), to the named log, or (no log
-// named) to `default_log`; an empty default discards it.
-bool StartNarration(const FolderArguments& a, const std::string& default_log, NarrationLog& log) {
-  if (a.verbose && a.log_file.empty()) return true;
-  std::string target = !a.log_file.empty() ? a.log_file : default_log;
-  if (target.empty()) target = NarrationLog::NullDevice();
-  std::string error;
-  if (!log.Open(target, error)) {
-    Usage(error);
-    return false;
-  }
-  return true;
-}
-
-// ---- build --------------------------------------------------------------------------
-
-struct BuildArguments {
-  FolderArguments folders;
-  std::string package;
   std::string method = "normal";
   uint32_t buffer_size = kBuilderBufferSize;
   std::string metadata;
@@ -271,51 +158,94 @@ struct BuildArguments {
   std::string digest = "sha256";
   bool signing_ready = false;
   bool block_log = false;
+  OutputArguments output;
+  // build
+  std::string package;
+  bool force = false;
+  // analyze
+  bool json = false;
+  bool list = false;
 };
 
-void PrintSummary(const std::string& package, const std::u16string& package_path) {
-  auto file = platform::OpenFile(package_path, platform::OpenMode::kRead);
-  if (!file.ok()) return;
-  uint64_t size = 0;
-  (*file)->Size(&size);
-  package::FileSource in(file->get(), 0);
-  package::PreInitialHeader pre;
-  package::OptionsBlock options;
-  package::LanternhollowRecord header;
-  if (package::ReadPreInitialHeader(in, pre) != 0 || package::ReadOptionsBlock(in, options) != 0 ||
-      package::ReadLanternhollowHeader(in, nullptr, header) != 0)
-    return;
-  const auto& c = header.action_counts;
-  std::printf("Package '%s': %" PRIu64 " bytes. NEW %u, UPD %u, SAME %u, CPY1 %u, CPY2 %u; %u zero-size files, %u empty folders.\n",
-              package.c_str(), size, unsigned{c[0]}, unsigned{c[2]}, unsigned{c[1]}, unsigned{c[3]}, unsigned{c[4]},
-              unsigned{header.zero_size_count}, unsigned{header.empty_folder_count});
+// Every option that shapes the package; analyze takes them all, so a build
+// command line becomes its preview by changing the command word.
+void AddBuildOptions(CLI::App& command, BuildArguments& a) {
+  command.add_option("OLD_DIR", a.old_folder, "the version customers have")->required();
+  command.add_option("NEW_DIR", a.new_folder, "the version to ship")->required();
+  command.add_option("--threads", a.threads, "worker threads (0 = one per core; 1 = the one-thread run)")
+      ->capture_default_str();
+  command.add_flag("--no-empty-folders", a.no_empty_folders, "do not record empty NEW folders");
+  command.add_flag("--no-zero-size-files", a.no_zero_size_files, "do not record zero-length NEW files");
+  // One value per use, so that the folders after it stay the folders.
+  command.add_option("--exclude", a.exclusions, "leave out a NEW file, by its path relative to NEW_DIR (repeatable)")
+      ->allow_extra_args(false);
+  command.add_option("--method", a.method, "delta method: normal or sable (may copy within NEW files)")
+      ->capture_default_str();
+  command.add_option("--buffer-size", a.buffer_size, "bytes per block of new-file data")->capture_default_str();
+  command.add_option("--metadata", a.metadata, "a file to carry in the package as its metadata");
+  command.add_flag("--compress-metadata", a.compress_metadata, "store the metadata entropy-coded");
+  command.add_option("--new-version", a.new_version, "version of NEW_DIR, four numbers")->capture_default_str();
+  command.add_option("--old-version", a.old_version, "version of OLD_DIR, four numbers")->capture_default_str();
+  command.add_flag("--event-log", a.event_log, "have the decoder write its event log");
+  command.add_option("--backup-folder", a.backup_folder,
+                     "have the decoder back up replaced files there (relative to the updated folder)");
+  command.add_flag("--rollback", a.rollback, "have the decoder undo a failed update");
+  command.add_flag("--delete-legacy", a.delete_legacy, "have the decoder delete files NEW no longer has");
+  command.add_flag("--no-verify", a.no_verify, "do not ask the decoder to verify every written file");
+  command.add_flag("--no-overrides", a.no_overrides, "do not let the decoder's caller override the options");
+  command.add_option("--close-app", a.close_app, "title of an application window to close before updating");
+  command.add_option("--sign", a.sign_key, "sign the package with this PEM private key");
+  command.add_option("--digest", a.digest, "digest for --sign: sha256 or md5")->capture_default_str();
+  command.add_flag("--signing-ready", a.signing_ready,
+                   "lay the package out so that 'brambleworth sign' can sign it later");
+  command.add_flag("--block-log", a.block_log, "narrate every block of new-file data");
+  AddOutputOptions(command, a.output);
 }
 
-int RunBuild(const BuildArguments& a) {
-  PreparedParameters pp;
-  if (std::string e = FillParameters(a.folders, pp); !e.empty()) return Usage(e);
-  BuildParameters& p = pp.p;
-  const std::u16string package_path = SystemPath(a.package);
-  if (!ToUnits(package_path, p.output_path)) return Usage("the package path is longer than 319 characters");
-  if (a.method != "normal" && a.method != "sable") return Usage("--method must be 'normal' or 'sable'");
+struct PreparedParameters {
+  BuildParameters p{};
+  std::vector<uint8_t> exclusion_buffer;
+  std::u16string old_root;
+  std::u16string new_root;
+  uint8_t digest = 0;
+};
+
+// Fills the record with the builder's project defaults and the options.
+// Returns -1 when the record is ready, else the exit status after the report.
+int Prepare(const BuildArguments& a, PreparedParameters& out) {
+  BuildParameters& p = out.p;
+  p = BuildParameters{};
+  out.old_root = SystemPath(a.old_folder);
+  out.new_root = SystemPath(a.new_folder);
+  if (!ToUnits(out.old_root, p.old_folder) || !ToUnits(out.new_root, p.new_folder))
+    return ReportUsage("a folder path is longer than 319 characters");
+  p.scan_on_two_threads = a.threads == 1 ? 0 : 1;
+  p.worker_threads = static_cast<uint8_t>(std::min(a.threads, 255u));
+  p.package_format = 1;
+  if (a.method != "normal" && a.method != "sable") return ReportUsage("--method must be 'normal' or 'sable'");
   p.delta_method = a.method == "sable" ? 1 : 0;
-  if (a.buffer_size == 0) return Usage("--buffer-size must be above 0");
+  if (a.buffer_size == 0) return ReportUsage("--buffer-size must be above 0");
   p.buffer_size = a.buffer_size;
   if (!ParseVersion(a.new_version, p.target_version) || !ParseVersion(a.old_version, p.source_version))
-    return Usage("versions are four numbers below 65536 separated by dots, e.g. 1.10.100.1000");
+    return ReportUsage("versions are four numbers below 65536 separated by dots, e.g. 1.10.100.1000");
   p.verbose_block_log = a.block_log ? 1 : 0;
+
   OptionsRecord& o = p.options;
+  o.format_word[0] = 1;
+  o.create_empty_folders = a.no_empty_folders ? 0 : 1;
+  o.create_zero_sized_files = a.no_zero_size_files ? 0 : 1;
   if (!a.metadata.empty()) {
-    const std::u16string metadata = SystemPath(a.metadata);
-    if (!platform::IsRegularFile(metadata)) return Usage("the metadata file '" + a.metadata + "' does not exist");
+    if (const std::string why = NotAFileReason(a.metadata); !why.empty())
+      return ReportFailure("the metadata file " + Quoted(a.metadata) + " " + why + "; name the file with --metadata");
     o.metadata_present = 1;
     o.metadata_coded = a.compress_metadata ? 1 : 0;
-    if (!ToUnits(metadata, o.metadata_file_name)) return Usage("the metadata path is longer than 639 characters");
+    if (!ToUnits(SystemPath(a.metadata), o.metadata_file_name))
+      return ReportUsage("the metadata path is longer than 639 characters");
   }
   o.create_event_log = a.event_log ? 1 : 0;
   if (!a.backup_folder.empty()) {
     o.create_backups = 1;
-    if (!ToUnits(Utf8ToUtf16(a.backup_folder), o.backup_folder)) return Usage("the backup folder is too long");
+    if (!ToUnits(Utf8ToUtf16(a.backup_folder), o.backup_folder)) return ReportUsage("the backup folder is too long");
   }
   o.rollback = a.rollback ? 1 : 0;
   o.delete_legacy_files = a.delete_legacy ? 1 : 0;
@@ -323,19 +253,98 @@ int RunBuild(const BuildArguments& a) {
   o.overrides_allowed = a.no_overrides ? 0 : 1;
   if (!a.close_app.empty()) {
     o.close_application = 1;
-    if (!ToUnits(Utf8ToUtf16(a.close_app), o.application_title)) return Usage("the application title is too long");
+    if (!ToUnits(Utf8ToUtf16(a.close_app), o.application_title)) return ReportUsage("the application title is too long");
   }
-  uint8_t digest = 0;
   if (!a.sign_key.empty()) {
-    if (a.digest != "sha256" && a.digest != "md5") return Usage("--digest must be 'sha256' or 'md5'");
-    digest = a.digest == "md5" ? 16 : 17;
+    if (a.digest != "sha256" && a.digest != "md5") return ReportUsage("--digest must be 'sha256' or 'md5'");
+    out.digest = a.digest == "md5" ? 16 : 17;
+    if (const std::string why = NotAFileReason(a.sign_key); !why.empty())
+      return ReportFailure("the private key " + Quoted(a.sign_key) + " " + why + "; name the PEM file with --sign");
   }
   if (a.signing_ready || !a.sign_key.empty()) p.package_layout = BW_LAYOUT_SIGNING_READY;
 
-  ProgressState state(!a.folders.verbose && StandardErrorIsTerminal());
-  ConnectProgress(p, state);
-  NarrationLog log;
-  if (!StartNarration(a.folders, a.package + ".log", log)) return 2;
+  if (!a.exclusions.empty()) {
+    if (a.exclusions.size() > 0xFFFF) return ReportUsage("too many --exclude items (at most 65535)");
+    std::vector<uint8_t>& buffer = out.exclusion_buffer;
+    buffer = {static_cast<uint8_t>(a.exclusions.size()), static_cast<uint8_t>(a.exclusions.size() >> 8)};
+    for (const std::string& item : a.exclusions) {
+      std::u16string path = WithBackslashes(Utf8ToUtf16(item));
+      while (!path.empty() && path.front() == kPathSeparator) path.erase(path.begin());
+      if (path.empty() || path.size() > 255)
+        return ReportUsage("an --exclude path must have 1 to 255 characters: '" + item + "'");
+      buffer.push_back(static_cast<uint8_t>(path.size()));
+      for (char16_t c : path) {
+        buffer.push_back(static_cast<uint8_t>(c));
+        buffer.push_back(static_cast<uint8_t>(c >> 8));
+      }
+    }
+    p.exclusion_count = static_cast<uint32_t>(a.exclusions.size());
+    p.exclusion_length = static_cast<uint32_t>(buffer.size());
+    p.exclusion_address = reinterpret_cast<uint64_t>(buffer.data());
+  }
+  return -1;
+}
+
+// A sentence for a result code the library sent no sentence for.
+std::string Explain(uint32_t code, const PreparedParameters& pp, const std::string& package) {
+  const std::string old_folder = Quoted(Native(pp.old_root));
+  const std::string new_folder = Quoted(Native(pp.new_root));
+  switch (code) {
+    case 4097: {
+      const std::u16string& missing = platform::IsDirectory(pp.old_root) ? pp.new_root : pp.old_root;
+      return "the folder " + Quoted(Native(missing)) + " does not exist or is not a folder; check the path";
+    }
+    case 4098: return "OLD and NEW are the same folder " + old_folder + "; name two different folders";
+    case 4099:
+      return "a drive or file-system root cannot be OLD or NEW (" + old_folder + ", " + new_folder +
+             "); name the application's folders";
+    case 4100:
+      return "OLD " + old_folder + " and NEW " + new_folder + " are on different drives; put them on one drive";
+    case 4101:
+      return "one folder lies inside the other (" + old_folder + ", " + new_folder + "); name two separate folders";
+    case 4102:
+      return "cannot create the package file " + Quoted(package) + "; check that its folder exists and is writable";
+    case 4103:
+    case 4118: return "cannot write the package file " + Quoted(package) + "; check the free disk space";
+    case 4165: return "a folder to scan was not named; name OLD_DIR and NEW_DIR";
+    case 4167: return "the OLD folder " + old_folder + " holds no files; name the folder of the installed version";
+    case 1:
+    case 4168: return "the NEW folder " + new_folder + " holds no files; name the folder of the version to ship";
+    case 4183:
+    case 105: return "out of memory while building " + Quoted(package) + "; close other programs or lower --threads";
+    default: return "the build of " + Quoted(package) + " stopped; run it again with -v to see where";
+  }
+}
+
+uint64_t SkippedCount(const ProgressState& state, int64_t kind) {
+  const auto it = state.skipped.find(kind);
+  return it == state.skipped.end() ? 0 : it->second;
+}
+
+std::string Skipped(const ProgressState& state, int64_t kind) { return std::to_string(SkippedCount(state, kind)); }
+
+// How many items the package leaves out, so the publisher sees it even when
+// the warnings scrolled by: the total, then by kind.
+std::string SkippedCounts(const ProgressState& state) {
+  uint64_t total = 0;
+  for (const auto& [kind, n] : state.skipped) total += n;
+  return std::to_string(total) + " (symbolic links: " + Skipped(state, BW_WARNING_SKIPPED_LINK) +
+         "; FIFOs, sockets and devices: " + Skipped(state, BW_WARNING_SKIPPED_SPECIAL) +
+         "; unreadable OLD files: " + Skipped(state, BW_WARNING_UNREADABLE_OLD) + ")";
+}
+
+// Runs the encoder on `pp` into `package_path` with the narration, the
+// progress and the warnings handled as `output` asks. Returns the library's
+// result; nonzero with `narration_failed` when the narration could not start.
+uint32_t RunEncoder(PreparedParameters& pp, const OutputArguments& output, ProgressState& state,
+                    bool& narration_failed) {
+  BuildParameters& p = pp.p;
+  p.progress_enabled = 1;
+  p.callback_address = reinterpret_cast<uint64_t>(&OnProgress);
+  p.user_data = reinterpret_cast<uint64_t>(&state);
+  NarrationRoute route;
+  narration_failed = !StartNarration(output, route);
+  if (narration_failed) return 1;
   FileList new_files, old_files;
   FolderList folders;
   ZeroSizeFileList zero_size_files;
@@ -346,139 +355,233 @@ int RunBuild(const BuildArguments& a) {
   const uint32_t result = Main_Delta_Folders_Encode_Main_ComputeDelta2(
       &p, &new_files, &old_files, &folders, &zero_size_files, &exclusions, &old_paths, &old_crcs);
   state.display.Finish();
-  log.Close();
-  PrintWarnings(state);
-  if (result != 0)
-    return Fail(result, state.error_detail.empty() ? Explain(result, pp, a.package) : state.error_detail);
+  route.Close();
+  if (!output.quiet)
+    for (const std::string& w : state.warnings) ReportWarning(w);
+  return result;
+}
 
-  if (!a.sign_key.empty()) {
-    const signing::SignResult signed_result =
-        signing::SignPackageFile(package_path, 0, SystemPath(a.sign_key), digest);
-    if (signed_result.code != signing::kSignOk) return Fail(signed_result.code, signed_result.message);
+// ---- build --------------------------------------------------------------------------
+
+struct PackageFacts {
+  uint64_t size = 0;
+  package::LanternhollowRecord header;
+};
+
+bool ReadPackageFacts(const std::u16string& path, PackageFacts& facts) {
+  auto file = platform::OpenFile(path, platform::OpenMode::kRead);
+  if (!file.ok() || !(*file)->Size(&facts.size)) return false;
+  package::FileSource in(file->get(), 0);
+  package::PreInitialHeader pre;
+  package::OptionsBlock options;
+  return package::ReadPreInitialHeader(in, pre) == 0 && package::ReadOptionsBlock(in, options) == 0 &&
+         package::ReadLanternhollowHeader(in, nullptr, facts.header) == 0;
+}
+
+void PrintBuildSummary(const BuildArguments& a, const std::u16string& package_path, double seconds,
+                       const ProgressState& state) {
+  PackageFacts facts;
+  if (!ReadPackageFacts(package_path, facts)) {
+    std::printf("Wrote %s in %.2f s.\n", Quoted(a.package).c_str(), seconds);
+    return;
   }
-  PrintSummary(a.package, package_path);
+  const package::LanternhollowRecord& h = facts.header;
+  std::string share;
+  if (h.new_total_bytes > 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, ", %.1f%% of the %s in NEW",
+                  100.0 * static_cast<double>(facts.size) / static_cast<double>(h.new_total_bytes),
+                  HumanBytes(h.new_total_bytes).c_str());
+    share = text;
+  }
+  std::printf("Wrote %s: %s (%" PRIu64 " bytes)%s, in %.2f s.\n", Quoted(a.package).c_str(),
+              HumanBytes(facts.size).c_str(), facts.size, share.c_str(), seconds);
+  const auto& c = h.action_counts;
+  std::printf("NEW %u, UPD %u, SAME %u, CPY1 %u, CPY2 %u; %u zero-size files, %u empty folders.\n", unsigned{c[0]},
+              unsigned{c[2]}, unsigned{c[1]}, unsigned{c[3]}, unsigned{c[4]}, unsigned{h.zero_size_count},
+              unsigned{h.empty_folder_count});
   std::printf("Skipped items: %s.\n", SkippedCounts(state).c_str());
-  return 0;
+  if (!a.backup_folder.empty()) {
+    std::printf("Backups: an update in place keeps the files it replaces in '%s' inside the updated folder.\n",
+                ForDisplay(a.backup_folder).c_str());
+  }
+}
+
+int RunBuild(const BuildArguments& a) {
+  const auto start = std::chrono::steady_clock::now();
+  PreparedParameters pp;
+  if (const int status = Prepare(a, pp); status >= 0) return status;
+  BuildParameters& p = pp.p;
+
+  // The package is written under NAME.partial and renamed when complete, so
+  // the final name never holds a package cut short.
+  const std::u16string final_path = SystemPath(a.package);
+  if (platform::Exists(final_path)) {
+    if (const std::string why = NotAFileReason(a.package); !why.empty())
+      return ReportFailure("the package path " + Quoted(a.package) + " " + why + "; name a file with -o");
+    if (!a.force) return ReportFailure(Quoted(a.package) + " already exists; add --force to replace it");
+  }
+  const std::u16string partial_path = final_path + u".partial";
+  if (!ToUnits(partial_path, p.output_path)) return ReportUsage("the package path is longer than 310 characters");
+
+  InterruptGuard guard("interrupted; nothing written");
+  guard.RemoveOnInterrupt(Native(partial_path));
+  const auto discard_partial = [&] { platform::DeleteFile(partial_path); };
+
+  ProgressState state(a.output.ProgressBar());
+  bool narration_failed = false;
+  const uint32_t result = RunEncoder(pp, a.output, state, narration_failed);
+  if (narration_failed) return kExitFailed;
+  if (result != 0) {
+    discard_partial();
+    return ReportError(result, state.error_detail.empty() ? Explain(result, pp, a.package) : state.error_detail);
+  }
+  if (!a.sign_key.empty()) {
+    const signing::SignResult signed_result = signing::SignPackageFile(partial_path, 0, SystemPath(a.sign_key), pp.digest);
+    if (signed_result.code != signing::kSignOk) {
+      discard_partial();
+      return ReportError(signed_result.code, signed_result.message);
+    }
+  }
+  guard.Disarm();
+  if (const platform::Status moved = platform::MoveFile(partial_path, final_path, a.force); !moved.ok()) {
+    discard_partial();
+    return ReportFailure("cannot put the package in place as " + Quoted(a.package) + " (" + moved.message() +
+                         "); check the folder's permissions");
+  }
+  if (!a.output.quiet) PrintBuildSummary(a, final_path, SecondsSince(start), state);
+  return kExitOk;
 }
 
 // ---- analyze ----------------------------------------------------------------------
 
-std::string JsonString(std::u16string_view text) {
-  const std::string utf8 = Utf16ToUtf8(text);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+// The lists of a package the preview wrote, read from its private folder.
+bool ReadPreview(const std::u16string& path, PackageContents& contents, uint64_t& file_size, uint32_t& code,
+                 std::string& why) {
+  code = 4128;
+  why = "the preview package could not be read back; run the analysis again with -v to see why";
+  auto file = platform::OpenFile(path, platform::OpenMode::kRead);
+  if (!file.ok() || !(*file)->Size(&file_size)) return false;
+  package::FileSource in(file->get(), 0);
+  package::PreInitialHeader pre;
+  package::OptionsBlock options;
+  if (package::ReadPreInitialHeader(in, pre) != 0 || package::ReadOptionsBlock(in, options) != 0) return false;
+  // The header is final only at the end of a build; the lists follow its place.
+  if (!in.Seek(in.Position() + package::kLanternhollowHeaderSize)) return false;
+  code = ReadPackageContents(in, "the preview package", contents, why);
+  return code == 0;
 }
 
-struct AnalyzeArguments {
-  FolderArguments folders;
-  bool json = false;
-};
+// What the package would take: exact when the preview ran to its end (no
+// new-file data and no delta to compute); otherwise the bytes written so far,
+// the new files compressed as well as the blocks already packed, and each
+// changed file at its full size, which a delta rarely reaches.
+uint64_t EstimatePackageSize(const PackageContents& contents, uint64_t written, const ProgressState& state) {
+  if (!state.stopped) return written;
+  const ActionCount fresh = CountAction(contents, "NEW");
+  const ActionCount changed = CountAction(contents, "UPD");
+  const double ratio = state.raw_seen > 0
+                           ? static_cast<double>(state.stored_seen) / static_cast<double>(state.raw_seen)
+                           : 1.0;
+  return contents.end + static_cast<uint64_t>(static_cast<double>(fresh.bytes) * ratio) + changed.bytes;
+}
 
-int RunAnalyze(const AnalyzeArguments& a) {
-  PreparedParameters pp;
-  if (std::string e = FillParameters(a.folders, pp); !e.empty()) return Usage(e);
-  ProgressState state(!a.folders.verbose && StandardErrorIsTerminal());
-  ConnectProgress(pp.p, state);
-  NarrationLog log;
-  if (!StartNarration(a.folders, "", log)) return 2;
-  FileList new_files, old_files;
-  FolderList folders;
-  ZeroSizeFileList zero_size_files;
-  ExclusionSet exclusions;
-  OldPathIndex old_paths;
-  OldCrcIndex old_crcs;
-  const uint32_t result = Main_Delta_Folders_Encode_Main_Parse_Folders(
-      &pp.p, &new_files, &old_files, &folders, &zero_size_files, &exclusions, &old_paths, &old_crcs);
-  state.display.Finish();
-  log.Close();
-  PrintWarnings(state);
-  if (result != 0)
-    return Fail(result, state.error_detail.empty() ? Explain(result, pp, std::string()) : state.error_detail);
-
-  struct Totals {
-    uint64_t files = 0;
-    uint64_t bytes = 0;
-  };
-  const char16_t* const kOrder[] = {u"NEW", u"UPD", u"SAME", u"CPY1", u"CPY2"};
-  std::map<std::u16string, Totals> totals;
-  for (const FileEntry& f : new_files) {
-    Totals& t = totals[ActionLabel(f.action)];
-    ++t.files;
-    t.bytes += f.size;
+void PrintAnalysisText(const PreparedParameters& pp, const PackageContents& contents, const ProgressState& state,
+                       uint64_t estimate, bool list) {
+  std::printf("OLD %s: %zu files\nNEW %s: %zu files\n\n%-6s %8s %16s\n", Native(pp.old_root).c_str(),
+              contents.old_list.files.size(), Native(pp.new_root).c_str(), contents.new_list.files.size(), "action",
+              "files", "bytes");
+  for (const char* action : kActionNames) {
+    const ActionCount c = CountAction(contents, action);
+    std::printf("%-6s %8" PRIu64 " %16" PRIu64 "\n", action, c.files, c.bytes);
   }
-  auto relative_new = [&](const FileEntry& f) { return std::u16string(RelativePath(f.FullPath(), pp.new_root + u"\\")); };
-  auto relative_old = [&](const FileEntry& f) { return std::u16string(RelativePath(f.FullPath(), pp.old_root + u"\\")); };
-
-  if (!a.json) {
-    std::printf("OLD %s: %zu files\nNEW %s: %zu files\n\n%-6s %8s %16s\n", Native(pp.old_root).c_str(),
-                old_files.size(), Native(pp.new_root).c_str(), new_files.size(), "action", "files", "bytes");
-    for (const char16_t* label : kOrder) {
-      const Totals t = totals[label];
-      std::printf("%-6s %8" PRIu64 " %16" PRIu64 "\n", Utf16ToUtf8(label).c_str(), t.files, t.bytes);
+  if (const ActionCount none = CountAction(contents, "none"); none.files != 0)
+    std::printf("%-6s %8" PRIu64 " %16" PRIu64 "\n", "(none)", none.files, none.bytes);
+  std::printf("\nzero-size files: %zu\nempty folders:   %zu\nskipped items:   %s\n", contents.zero_size_files.size(),
+              contents.empty_folders.size(), SkippedCounts(state).c_str());
+  if (state.stopped)
+    std::printf("estimated package size: up to about %s (%" PRIu64 " bytes; changed files counted at full size)\n",
+                HumanBytes(estimate).c_str(), estimate);
+  else
+    std::printf("package size: %s (%" PRIu64 " bytes)\n", HumanBytes(estimate).c_str(), estimate);
+  if (!list) return;
+  for (const char* action : kActionNames) {
+    bool first = true;
+    for (const FileEntry& f : contents.new_list.files) {
+      if (ActionName(f.action) != action) continue;
+      if (first) std::printf("\n%s:\n", action);
+      first = false;
+      const std::string source = SourcePath(contents, f);
+      if (source.empty() || source == DisplayPath(f))
+        std::printf("  %s\n", DisplayPath(f).c_str());
+      else
+        std::printf("  %s  <- %s\n", DisplayPath(f).c_str(), source.c_str());
     }
-    if (const Totals none = totals[u""]; none.files != 0)
-      std::printf("%-6s %8" PRIu64 " %16" PRIu64 "\n", "(none)", none.files, none.bytes);
-    std::printf("\nzero-size files: %zu\nempty folders:   %zu\nskipped items:   %s\n", zero_size_files.size(),
-                folders.size(), SkippedCounts(state).c_str());
-    return 0;
   }
+  if (!contents.zero_size_files.empty()) std::printf("\nzero-size files:\n");
+  for (const ZeroSizeFileEntry& f : contents.zero_size_files)
+    std::printf("  %s\n", ForDisplay(Utf16ToUtf8(f.FullPath())).c_str());
+  if (!contents.empty_folders.empty()) std::printf("\nempty folders:\n");
+  for (const FolderEntry& f : contents.empty_folders)
+    std::printf("  %s\n", ForDisplay(Utf16ToUtf8(f.relative_path)).c_str());
+}
 
-  std::string out = "{\n  \"old_folder\": " + JsonString(Utf8ToUtf16(Native(pp.old_root))) +
-                    ",\n  \"new_folder\": " + JsonString(Utf8ToUtf16(Native(pp.new_root))) + ",\n  \"totals\": {";
-  bool first = true;
-  for (const char16_t* label : kOrder) {
-    const Totals t = totals[label];
-    out += std::string(first ? "\n" : ",\n") + "    " + JsonString(label) + ": {\"files\": " +
-           std::to_string(t.files) + ", \"bytes\": " + std::to_string(t.bytes) + "}";
-    first = false;
-  }
-  out += "\n  },\n  \"files\": [";
-  first = true;
-  for (const FileEntry& f : new_files) {
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "0x%08" PRIX32, f.crc);
-    std::u16string label = ActionLabel(f.action);
-    out += std::string(first ? "\n" : ",\n") + "    {\"path\": " + JsonString(relative_new(f)) +
-           ", \"action\": " + JsonString(label.empty() ? u"none" : label) + ", \"size\": " + std::to_string(f.size) +
-           ", \"crc32c\": \"" + crc + "\"";
-    const auto m = static_cast<size_t>(f.matched_index);
-    if ((f.action == ActionType::kSame || f.action == ActionType::kUpd || f.action == ActionType::kCpy1) &&
-        m < old_files.size())
-      out += ", \"source\": " + JsonString(relative_old(old_files[m]));
-    else if (f.action == ActionType::kCpy2 && m < new_files.size())
-      out += ", \"source_new\": " + JsonString(relative_new(new_files[m]));
-    out += "}";
-    first = false;
-  }
-  out += "\n  ],\n  \"zero_size_files\": [";
-  first = true;
-  for (const ZeroSizeFileEntry& z : zero_size_files) {
-    out += std::string(first ? "" : ", ") + JsonString(RelativePath(z.FullPath(), pp.new_root + u"\\"));
-    first = false;
-  }
-  out += "],\n  \"empty_folders\": [";
-  first = true;
-  for (const FolderEntry& f : folders) {
-    out += std::string(first ? "" : ", ") + JsonString(f.relative_path);
-    first = false;
-  }
-  out += "],\n  \"skipped\": {\"symbolic_links\": " + Skipped(state, BW_WARNING_SKIPPED_LINK) +
-         ", \"special_files\": " + Skipped(state, BW_WARNING_SKIPPED_SPECIAL) +
-         ", \"unreadable_old_files\": " + Skipped(state, BW_WARNING_UNREADABLE_OLD) + "}\n}\n";
-  std::fputs(out.c_str(), stdout);
-  return 0;
+void PrintAnalysisJson(const PreparedParameters& pp, const PackageContents& contents, const ProgressState& state,
+                       uint64_t estimate) {
+  Report report(true);
+  report.BeginObject("");
+  report.Field("OLD folder", Native(pp.old_root));
+  report.Field("NEW folder", Native(pp.new_root));
+  ReportCounts(report, contents);
+  report.BeginObject("skipped");
+  report.Field("symbolic links", SkippedCount(state, BW_WARNING_SKIPPED_LINK));
+  report.Field("special files", SkippedCount(state, BW_WARNING_SKIPPED_SPECIAL));
+  report.Field("unreadable OLD files", SkippedCount(state, BW_WARNING_UNREADABLE_OLD));
+  report.End();
+  report.Field("estimated package size", estimate);
+  ReportLists(report, contents);
+  const std::string text = report.Finish();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int RunAnalyze(const BuildArguments& a) {
+  PreparedParameters pp;
+  if (const int status = Prepare(a, pp); status >= 0) return status;
+  auto temp = platform::TempDirectory();
+  auto folder = temp.ok() ? platform::CreatePrivateDirectory(*temp, u"brambleworth-analyze-")
+                          : platform::Result<std::u16string>(temp.status());
+  if (!folder.ok())
+    return ReportFailure("cannot create a temporary folder for the preview (" + folder.status().message() +
+                         "); check the temporary folder (TMPDIR)");
+  const std::u16string preview_path = *folder + u"preview.bwp";
+  ToUnits(preview_path, pp.p.output_path);
+  InterruptGuard guard("interrupted");
+  guard.RemoveOnInterrupt(Native(preview_path), Native(*folder));
+  struct Cleanup {
+    std::u16string folder;
+    ~Cleanup() { platform::RemoveTree(folder); }
+  } cleanup{*folder};
+
+  ProgressState state(a.output.ProgressBar());
+  state.preview = true;
+  bool narration_failed = false;
+  const uint32_t result = RunEncoder(pp, a.output, state, narration_failed);
+  if (narration_failed) return kExitFailed;
+  if (result != 0 && !state.stopped)
+    return ReportError(result, state.error_detail.empty() ? Explain(result, pp, "the preview") : state.error_detail);
+
+  PackageContents contents;
+  uint64_t written = 0;
+  uint32_t code = 0;
+  std::string why;
+  if (!ReadPreview(preview_path, contents, written, code, why)) return ReportError(code, why);
+  const uint64_t estimate = EstimatePackageSize(contents, written, state);
+  if (a.output.quiet) return kExitOk;  // the exit status says whether the build would run
+  if (a.json)
+    PrintAnalysisJson(pp, contents, state, estimate);
+  else
+    PrintAnalysisText(pp, contents, state, estimate, a.list);
+  return kExitOk;
 }
 
 }  // namespace
@@ -486,34 +589,21 @@ int RunAnalyze(const AnalyzeArguments& a) {
 void RegisterEncoderCommands(CLI::App& app, int& exit_code) {
   auto build_args = std::make_shared<BuildArguments>();
   CLI::App* build = app.add_subcommand("build", "write an update package that turns OLD_DIR into NEW_DIR");
-  AddFolderOptions(*build, build_args->folders);
+  AddBuildOptions(*build, *build_args);
   build->add_option("-o,--output", build_args->package, "the package file to write")->required();
-  build->add_option("--method", build_args->method, "delta method: normal or sable (may copy within NEW files)")
-      ->capture_default_str();
-  build->add_option("--buffer-size", build_args->buffer_size, "bytes per block of new-file data")
-      ->capture_default_str();
-  build->add_option("--metadata", build_args->metadata, "a file to carry in the package as its metadata");
-  build->add_flag("--compress-metadata", build_args->compress_metadata, "store the metadata entropy-coded");
-  build->add_option("--new-version", build_args->new_version, "version of NEW_DIR, four numbers")->capture_default_str();
-  build->add_option("--old-version", build_args->old_version, "version of OLD_DIR, four numbers")->capture_default_str();
-  build->add_flag("--event-log", build_args->event_log, "have the decoder write its event log");
-  build->add_option("--backup-folder", build_args->backup_folder, "have the decoder back up replaced files there");
-  build->add_flag("--rollback", build_args->rollback, "have the decoder undo a failed update");
-  build->add_flag("--delete-legacy", build_args->delete_legacy, "have the decoder delete files NEW no longer has");
-  build->add_flag("--no-verify", build_args->no_verify, "do not ask the decoder to verify every written file");
-  build->add_flag("--no-overrides", build_args->no_overrides, "do not let the decoder's caller override the options");
-  build->add_option("--close-app", build_args->close_app, "title of an application window to close before updating");
-  build->add_option("--sign", build_args->sign_key, "sign the package with this PEM private key");
-  build->add_option("--digest", build_args->digest, "digest for --sign: sha256 or md5")->capture_default_str();
-  build->add_flag("--signing-ready", build_args->signing_ready,
-                  "lay the package out so that 'brambleworth sign' can sign it later");
-  build->add_flag("--block-log", build_args->block_log, "narrate every block of new-file data");
+  build->add_flag("--force", build_args->force, "replace the package file if it exists");
+  build->footer(
+      "The package is written as PACKAGE.partial and renamed when complete; a failed or interrupted\n"
+      "build removes it. Exit status: 0 written; 1 failed (an error says why, with the code); 2 bad\n"
+      "usage; 130 interrupted.\n");
   build->callback([build_args, &exit_code] { exit_code = RunBuild(*build_args); });
 
-  auto analyze_args = std::make_shared<AnalyzeArguments>();
-  CLI::App* analyze = app.add_subcommand("analyze", "show how a package would reproduce every NEW file");
-  AddFolderOptions(*analyze, analyze_args->folders);
-  analyze->add_flag("--json", analyze_args->json, "print every entry as JSON");
+  auto analyze_args = std::make_shared<BuildArguments>();
+  CLI::App* analyze = app.add_subcommand(
+      "analyze", "preview what 'build' would put in the package: the same options, the same counts");
+  AddBuildOptions(*analyze, *analyze_args);
+  analyze->add_flag("--json", analyze_args->json, "print every entry as JSON (the schema is in the README)");
+  analyze->add_flag("--list", analyze_args->list, "list the files of each action");
   analyze->callback([analyze_args, &exit_code] { exit_code = RunAnalyze(*analyze_args); });
 }
 

@@ -1,12 +1,58 @@
+#include <cstdio>
+#include <string>
+
+#include "brambleworth_decoder.h"
+#include "brambleworth_encoder.h"
+#include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "cli/progress_display.h"
+
+namespace {
+
+// "2.57.113 (build 4457)" from a library's own slot: the version word holds
+// the three numbers as bytes, major in the third.
+std::string LibraryVersion(const ComponentVersionPair& pair) {
+  const uint32_t w = pair.version_word;
+  return std::to_string(w >> 16) + "." + std::to_string((w >> 8) & 0xFF) + "." + std::to_string(w & 0xFF) +
+         " (build " + std::to_string(pair.build) + ")";
+}
+
+std::string VersionText() {
+  ComponentVersions encoder{};
+  ComponentVersions decoder{};
+  Brambleworth_DLL_Encode_Get_Versions_(&encoder);
+  Brambleworth_DLL_Decode_Get_Versions_(&decoder);
+  // Slot 3 is the library itself.
+  return std::string("brambleworth ") + BW_PROGRAM_VERSION + "\nencoder library Brambleworth_Encoder_x64 " +
+         LibraryVersion(encoder.slot[3]) + "\ndecoder library Brambleworth_Decoder_x64 " +
+         LibraryVersion(decoder.slot[3]);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Standard output is for results: the libraries' narration goes nowhere
+  // unless a command asks for it (-v, --log).
+  bw::cli::NarrationRoute::DiscardAll();
   CLI::App app{"brambleworth: build and apply binary-delta update packages"};
   app.require_subcommand(1);
-  int exit_code = 0;
+  app.set_version_flag("--version", VersionText, "print the version of the program and of both libraries");
+  app.footer(
+      "Exit status: 0 success; 1 failure (an error names the path, the next step and the code); 2 bad usage;\n"
+      "130 interrupted.");
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("brambleworth: ") + e.what() + "\nRun with --help for more information.\n";
+  });
+  int exit_code = bw::cli::kExitOk;
   bw::cli::RegisterEncoderCommands(app, exit_code);
   bw::cli::RegisterDecoderCommands(app, exit_code);
   bw::cli::RegisterPackageToolCommands(app, exit_code);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help and version end in success; every parse error is a usage error.
+    const int code = app.exit(e);
+    return code == 0 ? bw::cli::kExitOk : bw::cli::kExitUsage;
+  }
   return exit_code;
 }

@@ -10,10 +10,12 @@
 
 #include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "cli/package_contents.h"
+#include "cli/progress_display.h"
+#include "cli/report.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
-#include "core/platform/native_path.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/package_signature.h"
@@ -22,14 +24,11 @@
 #include "package/byte_io.h"
 #include "package/byte_source.h"
 #include "package/delta_record_format.h"
-#include "package/file_entry.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"
 #include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
-#include "package/lists_section.h"
 #include "package/options_block.h"
-#include "package/path_lists.h"
 #include "package/pre_initial_header.h"
 
 namespace bw::cli {
@@ -43,11 +42,6 @@ constexpr uint32_t kBadOptions = 4145;
 constexpr uint32_t kZeroBlockSize = 4151;
 constexpr uint32_t kBadHeader = 4130;
 constexpr uint32_t kSignatureRefused = 700;
-constexpr uint32_t kBadLists = 4133;
-constexpr uint32_t kBadOldList = 4134;
-constexpr uint32_t kBadNewList = 4135;
-constexpr uint32_t kBadEmptyFolders = 4136;
-constexpr uint32_t kBadZeroSize = 4137;
 
 constexpr char kSignatureCoverage[] =
     "A signature covers the package from P + 6993 + M to the end of the file (P the package "
@@ -57,8 +51,7 @@ constexpr char kSignatureCoverage[] =
     "the signature bytes), so changing any option of a signed package is caught too. Decoders "
     "that know nothing of the binding stop at the end marker and ignore it.\n";
 
-
-int Fail(uint32_t code, const std::string& sentence) { return ReportError(code, sentence); }
+constexpr char kAgain[] = "; build or download the package again";
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -90,9 +83,14 @@ bool OpenPackage(const std::string& native_path, uint64_t start, const std::stri
   out.path = SystemPath(native_path);
   out.start = start;
   const std::string name = Quoted(native_path);
+  if (const std::string why = NotAFileReason(native_path); !why.empty()) {
+    exit_code = ReportError(kCannotOpen, "the package " + name + " " + why + "; name the package file");
+    return false;
+  }
   auto opened = platform::OpenFile(out.path, platform::OpenMode::kRead);
   if (!opened) {
-    exit_code = Fail(kCannotOpen, "cannot open the package " + name + ": " + opened.status().message());
+    exit_code = ReportError(kCannotOpen, "cannot open the package " + name + " (" + opened.status().message() +
+                                             "); check that it is readable");
     return false;
   }
   out.file = std::move(*opened);
@@ -100,22 +98,23 @@ bool OpenPackage(const std::string& native_path, uint64_t start, const std::stri
   out.source = std::make_unique<package::FileSource>(out.file.get(), start);
   package::ByteSource& in = *out.source;
   if (start >= out.file_size || !in.Seek(0) || package::ReadPreInitialHeader(in, out.preamble) != 0) {
-    exit_code = Fail(kBadPreamble, name + " holds no package preamble at offset " + std::to_string(start) +
-                                       " (the file has " + std::to_string(out.file_size) + " bytes)");
+    exit_code = ReportError(kBadPreamble, name + " holds no package at offset " + std::to_string(start) +
+                                              " (the file has " + std::to_string(out.file_size) +
+                                              " bytes); check --offset, or build the package again");
     return false;
   }
   if (!package::HasMagicText(out.preamble)) {
-    exit_code = Fail(kBadPreamble, name + " is not a Brambleworth update package at offset " +
-                                       std::to_string(start) + " (its first bytes are not the package tag)");
+    exit_code = ReportError(kBadPreamble, name + " is not a Brambleworth update package at offset " +
+                                              std::to_string(start) +
+                                              "; name a package, or give --offset where one starts in the file");
     return false;
   }
-  if (const uint32_t code = package::ReadOptionsBlock(in, out.options); code != 0) {
-    exit_code = Fail(kBadOptions, "the options block of " + name + " is damaged (reader code " +
-                                      std::to_string(code) + ")");
+  if (package::ReadOptionsBlock(in, out.options) != 0) {
+    exit_code = ReportError(kBadOptions, "the options block of " + name + " is damaged" + kAgain);
     return false;
   }
   if (out.options.block_buffer_size == 0) {
-    exit_code = Fail(kZeroBlockSize, "the options block of " + name + " gives a block size of 0");
+    exit_code = ReportError(kZeroBlockSize, "the options block of " + name + " gives a block size of 0" + kAgain);
     return false;
   }
   out.header_position = in.Position();
@@ -124,18 +123,17 @@ bool OpenPackage(const std::string& native_path, uint64_t start, const std::stri
                                                         key.data());
   uint8_t tag_and_mode[5] = {};
   if (in.ReadExact(tag_and_mode, sizeof tag_and_mode)) out.header_mode = tag_and_mode[4];
-  if (!in.Seek(out.header_position)) {
-    exit_code = Fail(kBadHeader, "cannot seek in " + name);
-    return false;
-  }
-  if (const uint32_t code = package::ReadLanternhollowHeader(in, &key, out.record); code != 0) {
-    std::string why = "the package header of " + name + " is missing or damaged (reader code " +
-                      std::to_string(code) + ")";
+  if (!in.Seek(out.header_position) || package::ReadLanternhollowHeader(in, &key, out.record) != 0) {
+    std::string why = "the package header of " + name + " is missing or damaged" + kAgain;
     if (out.header_mode == package::kCipherModeKeyFile) {
-      why += out.key_loaded ? "; it is keyed with a public key other than the one in the key folder"
-                            : "; it is keyed with the public key, and no key file was found (use --key-folder)";
+      why = out.key_loaded ? "the package header of " + name +
+                                 " is keyed with a public key other than the one in the key folder; give the "
+                                 "publisher's key folder with --key-folder"
+                           : "the package header of " + name +
+                                 " is keyed with the publisher's public key, and no key file was found; give the "
+                                 "folder holding Brambleworth_public_key.bin with --key-folder";
     }
-    exit_code = Fail(kBadHeader, why);
+    exit_code = ReportError(kBadHeader, why);
     return false;
   }
   out.raw_record = package::SerializeLanternhollowRecord(out.record);
@@ -145,139 +143,6 @@ bool OpenPackage(const std::string& native_path, uint64_t start, const std::stri
 class SilentSink final : public NarrationSink {
  public:
   void Write(std::string_view) override {}
-};
-
-// ---- Report output: one tree of fields, shown as text or as JSON ----------
-
-class Report {
- public:
-  explicit Report(bool json) : json_(json) {}
-
-  void BeginObject(const std::string& name) { Open(name, '{'); }
-  void BeginArray(const std::string& name) { Open(name, '['); }
-  void End() {
-    const Level level = levels_.back();
-    levels_.pop_back();
-    if (json_) {
-      if (level.count > 0) {
-        out_ += '\n';
-        Indent();
-      }
-      out_ += level.bracket == '{' ? '}' : ']';
-    } else if (level.row) {
-      out_ += '\n';
-    }
-  }
-  void Field(const std::string& name, const std::string& value) {
-    // Short labels line up in one-line rows.
-    Put(name, Escape(value), InRow() && value.size() < 4 ? value + std::string(4 - value.size(), ' ') : value);
-  }
-  void Field(const std::string& name, const std::u16string& value) { Field(name, Utf16ToUtf8(value)); }
-  void Field(const std::string& name, const char* value) { Field(name, std::string(value)); }
-  void Field(const std::string& name, uint64_t value) {
-    const std::string digits = std::to_string(value);
-    Put(name, digits, InRow() && digits.size() < 12 ? std::string(12 - digits.size(), ' ') + digits : digits);
-  }
-  void Field(const std::string& name, bool value) { Put(name, value ? "true" : "false", value ? "yes" : "no"); }
-
-  std::string Finish() {
-    while (!levels_.empty()) End();
-    if (json_) out_ += '\n';
-    return out_;
-  }
-
- private:
-  struct Level {
-    char bracket;
-    size_t count = 0;
-    bool row = false;  // text mode: an object inside an array, shown on one line
-  };
-
-  bool InArray() const { return !levels_.empty() && levels_.back().bracket == '['; }
-  bool InRow() const { return !levels_.empty() && levels_.back().row; }
-
-  // Text leaves the outermost object unindented; JSON indents its members.
-  void Indent() { out_.append(2 * (json_ ? levels_.size() : Depth()), ' '); }
-  size_t Depth() const { return levels_.empty() ? 0 : levels_.size() - 1; }
-
-  void Open(const std::string& name, char bracket) {
-    const bool row = !json_ && bracket == '{' && InArray();
-    if (json_) {
-      Separator();
-      if (!levels_.empty() && !InArray()) out_ += Escape(JsonKey(name)) + ": ";
-      out_ += bracket;
-    } else if (row) {
-      out_.append(2 * Depth(), ' ');
-    } else if (!name.empty()) {
-      out_.append(2 * Depth(), ' ');
-      out_ += name + ":\n";
-    }
-    if (!levels_.empty()) ++levels_.back().count;
-    levels_.push_back(Level{bracket, 0, row});
-  }
-
-  void Separator() {
-    if (levels_.empty()) return;
-    if (levels_.back().count > 0) out_ += ',';
-    out_ += '\n';
-    Indent();
-  }
-
-  void Put(const std::string& name, const std::string& json_value, const std::string& text_value) {
-    if (json_) {
-      Separator();
-      if (!InArray()) out_ += Escape(JsonKey(name)) + ": ";
-      out_ += json_value;
-    } else if (InRow()) {
-      if (levels_.back().count > 0) out_ += "  ";
-      out_ += text_value;
-    } else if (InArray()) {
-      Indent();
-      out_ += text_value + "\n";
-    } else {
-      Indent();
-      out_ += name + ": " + text_value + "\n";
-    }
-    ++levels_.back().count;
-  }
-
-  // "NEW files (action, size)" becomes "new_files": the text titles as keys a
-  // script can use.
-  static std::string JsonKey(const std::string& name) {
-    std::string key;
-    for (const char c : name.substr(0, name.find(" ("))) {
-      if (c >= 'A' && c <= 'Z') {
-        key += static_cast<char>(c - 'A' + 'a');
-      } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-        key += c;
-      } else {
-        key += '_';
-      }
-    }
-    return key;
-  }
-
-  static std::string Escape(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-      const auto u = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += c;
-      } else if (u < 0x20) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-        out += buffer;
-      } else {
-        out += c;
-      }
-    }
-    return out + "\"";
-  }
-
-  bool json_;
-  std::vector<Level> levels_;
-  std::string out_;
 };
 
 std::string VersionText(const std::array<uint16_t, 4>& v) {
@@ -291,12 +156,10 @@ std::string DigestName(uint8_t kind) {
   return "unknown (" + std::to_string(kind) + ")";
 }
 
+// The build time the encoder stamps (UTC) in ISO 8601.
 std::string BuildTime(const package::LanternhollowRecord& r) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u UTC", r.date_month_year & 0xFFFF,
-                r.date_month_year >> 16, r.time_day_hour >> 16, r.time_day_hour & 0xFFFF,
-                r.time_minute_second >> 16, r.time_minute_second & 0xFFFF);
-  return text;
+  return IsoUtcTime(r.date_month_year & 0xFFFF, r.date_month_year >> 16, r.time_day_hour >> 16,
+                    r.time_day_hour & 0xFFFF, r.time_minute_second >> 16, r.time_minute_second & 0xFFFF);
 }
 
 struct BlockStatistics {
@@ -365,12 +228,6 @@ BlockStatistics WalkBlocks(package::ByteSource& in) {
   }
 }
 
-std::string ActionName(ActionType action) {
-  const char16_t* label = ActionLabel(action);
-  const std::string text = Utf16ToUtf8(label == nullptr ? u"" : label);
-  return text.empty() ? "-" : text;
-}
-
 int RunInfo(const std::string& path, uint64_t offset, const std::string& key_folder, bool json, bool brief) {
   OpenedPackage p;
   int exit_code = 0;
@@ -382,26 +239,9 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   SilentSink silent;
   ScopedNarrationSink quiet(silent);
 
-  package::ListsSection lists;
-  if (const uint32_t code = package::ReadListsSection(in, lists); code != 0) {
-    return Fail(kBadLists, "the lists of " + name + " are damaged (reader code " + std::to_string(code) + ")");
-  }
-  package::DecodedFileList old_list, new_list;
-  std::vector<FolderEntry> empty_folders;
-  std::vector<ZeroSizeFileEntry> zero_size;
-  if (package::DecodeFileList(lists.old_files, old_list) != 0) {
-    return Fail(kBadOldList, "the OLD file list of " + name + " cannot be decoded");
-  }
-  if (package::DecodeFileList(lists.new_files, new_list) != 0) {
-    return Fail(kBadNewList, "the NEW file list of " + name + " cannot be decoded");
-  }
-  if (package::DecodeEmptyFolderList(lists.empty_folders, empty_folders) != 0) {
-    return Fail(kBadEmptyFolders, "the empty-folder list of " + name + " cannot be decoded");
-  }
-  if (package::DecodeZeroSizeFileList(lists.zero_size_files, zero_size) != 0) {
-    return Fail(kBadZeroSize, "the zero-size file list of " + name + " cannot be decoded");
-  }
-  const uint64_t lists_end = in.Position();
+  PackageContents contents;
+  std::string why;
+  if (const uint32_t code = ReadPackageContents(in, name, contents, why); code != 0) return ReportError(code, why);
   const BlockStatistics blocks = WalkBlocks(in);
 
   const OptionsRecord& o = p.options.record;
@@ -423,7 +263,7 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   report.Field("coded options size", uint64_t{p.options.coded_size});
   report.Field("event log", o.create_event_log != 0);
   report.Field("backups", o.create_backups != 0);
-  report.Field("backup folder", std::u16string(FromUnits(o.backup_folder)));
+  report.Field("backup folder", ForDisplay(Utf16ToUtf8(FromUnits(o.backup_folder))));
   report.Field("close application", o.close_application != 0);
   report.Field("application title", std::u16string(FromUnits(o.application_title)));
   report.Field("overrides allowed", o.overrides_allowed != 0);
@@ -431,10 +271,10 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   report.Field("delete legacy files", o.delete_legacy_files != 0);
   report.Field("always verify CRC", o.always_verify_crc != 0);
   report.Field("create empty folders", o.create_empty_folders != 0);
-  report.Field("create zero-sized files", o.create_zero_sized_files != 0);
+  report.Field("create zero-size files", o.create_zero_sized_files != 0);
   report.Field("metadata", o.metadata_present != 0);
   if (o.metadata_present != 0) {
-    report.Field("metadata file", std::u16string(FromUnits(o.metadata_file_name)));
+    report.Field("metadata file", ForDisplay(Utf16ToUtf8(FromUnits(o.metadata_file_name))));
     report.Field("metadata size", uint64_t{o.metadata_size});
     report.Field("metadata stored size", uint64_t{o.metadata_stored_size});
   }
@@ -463,21 +303,13 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
                                           : "absent");
   report.End();
 
-  static constexpr const char* kCountNames[] = {"NEW", "SAME", "UPD", "CPY1", "CPY2"};
-  report.BeginObject("counts by action");
-  for (size_t i = 0; i < 5; ++i) report.Field(kCountNames[i], uint64_t{r.action_counts[i]});
-  report.Field("empty folders", uint64_t{r.empty_folder_count});
-  report.Field("zero-sized files", uint64_t{r.zero_size_count});
-  report.End();
+  ReportCounts(report, contents);
 
   report.BeginObject("lists");
-  report.Field("OLD files", uint64_t{old_list.files.size()});
-  report.Field("NEW files", uint64_t{new_list.files.size()});
-  report.Field("empty folders", uint64_t{empty_folders.size()});
-  report.Field("zero-sized files", uint64_t{zero_size.size()});
-  report.Field("coded bytes", uint64_t{lists.old_files.size() + lists.new_files.size() +
-                                       lists.empty_folders.size() + lists.zero_size_files.size()});
-  report.Field("stored bytes", lists_end - p.header_position - package::kLanternhollowHeaderSize -
+  report.Field("OLD file count", uint64_t{contents.old_list.files.size()});
+  report.Field("NEW file count", uint64_t{contents.new_list.files.size()});
+  report.Field("coded bytes", contents.coded_bytes);
+  report.Field("stored bytes", contents.end - p.header_position - package::kLanternhollowHeaderSize -
                                    package::kListsSectionFixedSize);
   report.End();
 
@@ -499,111 +331,125 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   if (!blocks.problem.empty()) report.Field("problem", blocks.problem);
   report.End();
 
-  if (!brief) {
-    report.BeginArray("NEW files (action, size, CRC-32C, path)");
-    for (const FileEntry& f : new_list.files) {
-      report.BeginObject("");
-      report.Field("action", ActionName(f.action));
-      report.Field("size", f.size);
-      char crc[12];
-      std::snprintf(crc, sizeof crc, "%08X", f.crc);
-      report.Field("crc", crc);
-      report.Field("path", f.FullPath());
-      report.End();
-    }
-    report.End();
-    report.BeginArray("OLD files (size, CRC-32C, path)");
-    for (const FileEntry& f : old_list.files) {
-      report.BeginObject("");
-      report.Field("size", f.size);
-      char crc[12];
-      std::snprintf(crc, sizeof crc, "%08X", f.crc);
-      report.Field("crc", crc);
-      report.Field("path", f.FullPath());
-      report.End();
-    }
-    report.End();
-    report.BeginArray("empty folders");
-    for (const FolderEntry& f : empty_folders) report.Field("path", f.relative_path);
-    report.End();
-    report.BeginArray("zero-sized files");
-    for (const ZeroSizeFileEntry& f : zero_size) report.Field("path", f.FullPath());
-    report.End();
-  }
+  if (!brief) ReportLists(report, contents);
   const std::string text = report.Finish();
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (!blocks.problem.empty()) {
-    std::fprintf(stderr, "brambleworth: warning: %s: %s\n", name.c_str(), blocks.problem.c_str());
-    return 1;
+    return ReportFailure("the block stream of " + name + " is damaged: " + blocks.problem +
+                         "; build or download the package again");
   }
-  return 0;
+  return kExitOk;
 }
 
-int RunKeygen(const std::string& private_key, const std::string& public_key_file) {
+int RunKeygen(const std::string& private_key, const std::string& public_key_file, bool quiet) {
   // The key folder usually does not exist yet the first time.
   for (const std::string* path : {&private_key, &public_key_file}) {
     const std::u16string folder(ParentPath(SystemPath(*path)));
     if (!folder.empty() && !platform::CreateDirectories(folder).ok())
-      return Fail(signing::kSignCannotWriteKey, "cannot create the folder '" + Utf16ToUtf8(folder) + "'");
+      return ReportError(signing::kSignCannotWriteKey, "cannot create the folder '" + Native(folder) +
+                                                           "'; check that its parent is writable");
   }
   const signing::SignResult result = signing::GenerateKeyPair(SystemPath(private_key), SystemPath(public_key_file));
-  if (result.code != signing::kSignOk) return Fail(result.code, result.message);
-  std::printf(
-      "Private key: %s (keep it secret; it signs packages)\n"
-      "Public-key file: %s (ship it as Brambleworth_public_key.bin in the decoder's key folder)\n",
-      private_key.c_str(), public_key_file.c_str());
-  return 0;
+  if (result.code != signing::kSignOk) return ReportError(result.code, result.message);
+  if (!quiet) {
+    std::printf(
+        "Private key: %s (keep it secret; it signs packages)\n"
+        "Public-key file: %s (ship it as Brambleworth_public_key.bin in the decoder's key folder)\n",
+        private_key.c_str(), public_key_file.c_str());
+  }
+  return kExitOk;
 }
 
-int RunSign(const std::string& path, const std::string& private_key, const std::string& digest, uint64_t offset) {
+int RunSign(const std::string& path, const std::string& private_key, const std::string& digest, uint64_t offset,
+            bool quiet) {
+  for (const std::string* file : {&path, &private_key}) {
+    if (const std::string why = NotAFileReason(*file); !why.empty())
+      return ReportFailure(Quoted(*file) + " " + why + "; check the path");
+  }
   const uint8_t kind = digest == "md5" ? signature::kDigestMd5 : signature::kDigestSha256;
   const signing::SignResult result =
       signing::SignPackageFile(SystemPath(path), offset, SystemPath(private_key), kind);
-  if (result.code != signing::kSignOk) return Fail(result.code, result.message);
-  std::printf(
-      "Signed %s with %s; the signature covers every list and block, and binds the options and header.\n",
-      Quoted(path).c_str(), DigestName(kind).c_str());
-  return 0;
+  if (result.code != signing::kSignOk) return ReportError(result.code, result.message);
+  if (!quiet) {
+    std::printf(
+        "Signed %s with %s; the signature covers every list and block, and binds the options and header.\n",
+        Quoted(path).c_str(), DigestName(kind).c_str());
+  }
+  return kExitOk;
 }
 
-int RunVerify(const std::string& path, const std::string& key_folder, uint64_t offset) {
+int RunVerify(const std::string& path, const std::string& key_folder, uint64_t offset, bool quiet) {
   OpenedPackage p;
   int exit_code = 0;
   if (!OpenPackage(path, offset, key_folder, p, exit_code)) return exit_code;
   const std::string name = Quoted(path);
   if (!signature::RecordRequestsCheck(p.raw_record.data())) {
     const std::string why = p.record.signed_flag == 0
-                                ? " is not signed"
+                                ? " is not signed, so there is nothing to verify; sign it with 'brambleworth sign'"
                                 : " names digest kind " + std::to_string(p.record.digest_kind) +
-                                      ", which no decoder checks";
-    return Fail(kSignatureRefused, name + why + ": there is nothing to verify");
+                                      ", which no decoder checks; sign it again with 'brambleworth sign'";
+    return ReportError(kSignatureRefused, name + why);
   }
   const uint32_t code = signature::ValidatePackageSignature(
       p.path, p.start, p.options.record.metadata_size, p.raw_record.data(), SystemPath(key_folder), true);
-  NarrateNarrowText("\n");
   if (code != signature::kValid) {
     std::string why;
     switch (code) {
       case signature::kKeyFileBad:
         why = "the key file Brambleworth_public_key.bin in " + Quoted(key_folder) +
-              " is missing, shorter than 53 bytes or lacks its QSPK tag";
+              " is missing, shorter than 53 bytes or lacks its QSPK tag; give the folder that holds the "
+              "publisher's public-key file";
         break;
-      case signature::kDigestFailed: why = "the signed range of " + name + " could not be read"; break;
-      case signature::kNoPackageFile: why = "the package " + name + " cannot be opened"; break;
+      case signature::kDigestFailed:
+        why = "the signed range of " + name + " could not be read; check that the file is complete";
+        break;
+      case signature::kNoPackageFile: why = "the package " + name + " cannot be opened; check the path"; break;
       case signature::kFrontChanged:
-        why = "the signature of " + name + " is valid, but its options or header changed after signing";
+        why = "the signature of " + name +
+              " is valid, but its options or header changed after signing; do not install it, and get the "
+              "package from the publisher again";
         break;
       case signature::kFrontBindingMissing:
-        why = name + " was signed by an older signer without a front binding, so its options and header are "
-                     "not covered; sign it again";
+        why = name +
+              " was signed by an older signer without a front binding, so its options and header are not "
+              "covered; sign it again with 'brambleworth sign'";
         break;
-      default: why = "the signature of " + name + " does not match its content and the public key"; break;
+      default:
+        why = "the signature of " + name +
+              " does not match its content and the public key; do not install it, and get the package from "
+              "the publisher again";
+        break;
     }
-    return Fail(kSignatureRefused, why + " (check code " + std::to_string(code) + ")");
+    return ReportError(kSignatureRefused, why);
   }
-  std::printf("Signature of %s is valid (%s), and it binds the options and header.\n", name.c_str(),
-              DigestName(p.record.digest_kind).c_str());
-  return 0;
+  if (!quiet) {
+    std::printf("Signature of %s is valid (%s), and it binds the options and header.\n", name.c_str(),
+                DigestName(p.record.digest_kind).c_str());
+  }
+  return kExitOk;
+}
+
+// -v sends the narration of the checks to standard error; -q leaves only errors.
+struct Verbosity {
+  bool verbose = false;
+  bool quiet = false;
+};
+
+void AddVerbosity(CLI::App& command, Verbosity& v, bool narrates) {
+  CLI::Option* quiet = command.add_flag("-q,--quiet", v.quiet, "print nothing but errors");
+  if (narrates) {
+    command.add_flag("-v,--verbose", v.verbose, "show the narration of the checks on standard error")
+        ->excludes(quiet);
+  }
+}
+
+// Runs `body` with the narration routed as `v` asks.
+template <typename Body>
+int WithNarration(const Verbosity& v, Body&& body) {
+  NarrationRoute route;
+  std::string error;
+  if (v.verbose && !route.Open(true, {}, error)) return ReportFailure(error);
+  return body();
 }
 
 }  // namespace
@@ -613,6 +459,7 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
     std::string package, key, key_folder, digest = "sha256", private_key, public_key_file;
     uint64_t offset = 0;
     bool json = false, brief = false;
+    Verbosity verbosity;
   };
   auto options = std::make_shared<Options>();
 
@@ -621,7 +468,7 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
   info->add_option("--offset", options->offset, "Where the package starts inside the file (default 0)");
   info->add_option("--key-folder", options->key_folder,
                    "Folder of Brambleworth_public_key.bin, for a header keyed with it");
-  info->add_flag("--json", options->json, "Print JSON instead of text");
+  info->add_flag("--json", options->json, "Print JSON instead of text (the schema is in the README)");
   info->add_flag("--brief", options->brief, "Leave out the file and folder lists");
   info->callback([options, &exit_code] {
     exit_code = RunInfo(options->package, options->offset, options->key_folder, options->json, options->brief);
@@ -631,7 +478,10 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
       "keygen", "Make a P-384 key pair: a PEM private key and the public-key file for the key folder");
   keygen->add_option("PRIVATE_KEY", options->private_key, "PEM private key to create (must not exist)")->required();
   keygen->add_option("PUBLIC_KEY_FILE", options->public_key_file, "Public-key file to write")->required();
-  keygen->callback([options, &exit_code] { exit_code = RunKeygen(options->private_key, options->public_key_file); });
+  AddVerbosity(*keygen, options->verbosity, false);
+  keygen->callback([options, &exit_code] {
+    exit_code = RunKeygen(options->private_key, options->public_key_file, options->verbosity.quiet);
+  });
 
   CLI::App* sign = app.add_subcommand("sign", "Sign a package in place with a P-384 private key");
   sign->footer(kSignatureCoverage);
@@ -640,8 +490,9 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
   sign->add_option("--digest", options->digest, "Digest of the signed range")
       ->check(CLI::IsMember({"sha256", "md5"}));
   sign->add_option("--offset", options->offset, "Where the package starts inside the file (default 0)");
+  AddVerbosity(*sign, options->verbosity, false);
   sign->callback([options, &exit_code] {
-    exit_code = RunSign(options->package, options->key, options->digest, options->offset);
+    exit_code = RunSign(options->package, options->key, options->digest, options->offset, options->verbosity.quiet);
   });
 
   CLI::App* verify = app.add_subcommand("verify", "Check a package's signature without applying it");
@@ -650,8 +501,11 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
   verify->add_option("--key-folder", options->key_folder, "Folder holding Brambleworth_public_key.bin")
       ->required();
   verify->add_option("--offset", options->offset, "Where the package starts inside the file (default 0)");
+  AddVerbosity(*verify, options->verbosity, true);
   verify->callback([options, &exit_code] {
-    exit_code = RunVerify(options->package, options->key_folder, options->offset);
+    exit_code = WithNarration(options->verbosity, [&] {
+      return RunVerify(options->package, options->key_folder, options->offset, options->verbosity.quiet);
+    });
   });
 }
 

@@ -86,15 +86,15 @@ TEST_F(PackageTools, InfoReportsVersionsCountsListsAndBlocks) {
   ASSERT_EQ(Build("plain.bwp").status, 0);
   const ToolRun text = Tool("info " + P("plain.bwp"));
   ASSERT_EQ(text.status, 0) << text.out;
-  for (const char* expected : {"NEW version:", "counts by action:", "UPD: 1", "SAME: 1", "NEW: 1",
-                               "QTB3 records: 1", "sub\\added.bin", "changed.txt", "signed: no",
+  for (const char* expected : {"NEW version:", "counts:", "UPD: 1 file,", "SAME: 1 file,", "NEW: 1 file,",
+                               "QTB3 records: 1", "sub/added.bin", "changed.txt", "signed: no",
                                "front binding: absent"}) {
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
   }
   const ToolRun json = Tool("info --json --brief " + P("plain.bwp"));
   ASSERT_EQ(json.status, 0) << json.out;
   EXPECT_EQ(json.out.front(), '{');
-  EXPECT_NE(json.out.find("\"upd\": 1"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"UPD\": {\n      \"files\": 1,"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"signing_ready_layout\": false"), std::string::npos);
   EXPECT_EQ(json.out.find("\"new_files\": ["), std::string::npos) << "--brief leaves the lists out";
 
@@ -105,11 +105,11 @@ TEST_F(PackageTools, InfoReportsVersionsCountsListsAndBlocks) {
   WriteAll(dir_ / "embedded.bin", embedded);
   const ToolRun at_offset = Tool("info --json --brief --offset 777 " + P("embedded.bin"));
   ASSERT_EQ(at_offset.status, 0) << at_offset.out;
-  EXPECT_NE(at_offset.out.find("\"upd\": 1"), std::string::npos);
+  EXPECT_NE(at_offset.out.find("\"UPD\": {\n      \"files\": 1,"), std::string::npos) << at_offset.out;
 
   const ToolRun wrong = Tool("info " + P("embedded.bin"));
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_NE(wrong.out.find("error 4144"), std::string::npos) << wrong.out;
+  EXPECT_NE(wrong.out.find("(code 4144)"), std::string::npos) << wrong.out;
   EXPECT_NE(wrong.out.find("embedded.bin"), std::string::npos);
 }
 
@@ -121,7 +121,10 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
     ASSERT_EQ(sign.status, 0) << sign.out;
     const ToolRun verify = Tool("verify " + P("signed.bwp") + " --key-folder " + P("keys"));
     EXPECT_EQ(verify.status, 0) << verify.out;
-    EXPECT_NE(verify.out.find("validated signature!"), std::string::npos) << verify.out;
+    // The verdict and nothing else.
+    EXPECT_EQ(verify.out, "Signature of " + P("signed.bwp") + " is valid (" +
+                              (std::string(digest) == "md5" ? "MD5" : "SHA-256") +
+                              "), and it binds the options and header.\n");
   }
 
   // The first byte after the header belongs to the lists.
@@ -139,7 +142,7 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
     WriteAll(dir_ / "changed.bwp", changed);
     const ToolRun verify = Tool("verify " + P("changed.bwp") + " --key-folder " + P("keys"));
     EXPECT_EQ(verify.status, 1) << offset;
-    EXPECT_NE(verify.out.find("error 700"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("(code 700)"), std::string::npos) << verify.out;
   }
 
   // The decoder refuses the changed package before it touches the folder, and
@@ -147,7 +150,7 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
   fs::copy(dir_ / "old", dir_ / "target", fs::copy_options::recursive);
   const ToolRun refused = Tool("apply " + P("changed.bwp") + " " + P("target") + " --key-folder " + P("keys"));
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.out.find("error 700"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("(code 700)"), std::string::npos) << refused.out;
   EXPECT_TRUE(fs::exists(dir_ / "target/gone.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "target/sub"));
   const ToolRun applied = Tool("apply " + P("signed.bwp") + " " + P("target") + " --key-folder " + P("keys"));
@@ -186,9 +189,9 @@ TEST_F(PackageTools, AKeyFolderTakesOnlySignedPackagesWhoseOptionsAreAsSigned) {
     const char* apply_says;  // nullptr: applied
   };
   const Case cases[] = {
-      {"recoded.bwp", "options or header changed after signing", "", "error 700"},
-      {"unbound.bwp", "signed by an older signer without a front binding", "", "error 700"},
-      {"plain.bwp", "is not signed", "", "error 4377"},
+      {"recoded.bwp", "options or header changed after signing", "", "(code 700)"},
+      {"unbound.bwp", "signed by an older signer without a front binding", "", "(code 700)"},
+      {"plain.bwp", "is not signed", "", "(code 4377)"},
       {"plain.bwp", "is not signed", "--allow-unsigned", nullptr},
       {"signed.bwp", nullptr, "", nullptr},
   };
@@ -197,7 +200,7 @@ TEST_F(PackageTools, AKeyFolderTakesOnlySignedPackagesWhoseOptionsAreAsSigned) {
     const ToolRun verify = Tool("verify " + P(c.package) + " --key-folder " + P("keys"));
     if (c.verify_says != nullptr) {
       EXPECT_EQ(verify.status, 1);
-      EXPECT_NE(verify.out.find("error 700"), std::string::npos) << verify.out;
+      EXPECT_NE(verify.out.find("(code 700)"), std::string::npos) << verify.out;
       EXPECT_NE(verify.out.find(c.verify_says), std::string::npos) << verify.out;
     } else {
       EXPECT_EQ(verify.status, 0) << verify.out;

@@ -2,8 +2,8 @@
 
 #include "brambleworth_decoder.h"
 #include "brambleworth_encoder.h"
+#include "cli/command_paths.h"
 #include "core/narration/narration.h"
-
 
 #include <algorithm>
 #include <cinttypes>
@@ -24,21 +24,9 @@ namespace bw::cli {
 // platform layer has no business with them, so the few calls live here.
 bool StandardErrorIsTerminal() { return BW_ISATTY(BW_FILENO(stderr)) != 0; }
 
-NarrationLog::~NarrationLog() { Close(); }
-
-const char* NarrationLog::NullDevice() {
-#if defined(_WIN32)
-  return "NUL";
-#else
-  return "/dev/null";
-#endif
-}
-
 namespace {
 
-void WriteToLog(const char* utf8, size_t size, void* context) {
-  std::fwrite(utf8, 1, size, static_cast<std::FILE*>(context));
-}
+void Discard(const char*, size_t, void*) {}
 
 // Each library carries its own copy of the narration routines, so each is told.
 void InstallEverywhere(NarrationWriter writer, void* context) {
@@ -49,21 +37,44 @@ void InstallEverywhere(NarrationWriter writer, void* context) {
 
 }  // namespace
 
-bool NarrationLog::Open(const std::string& native_path, std::string& error) {
+NarrationRoute::~NarrationRoute() { Close(); }
+
+void NarrationRoute::DiscardAll() { InstallEverywhere(Discard, nullptr); }
+
+void NarrationRoute::Write(const char* utf8, size_t size, void* context) {
+  auto& route = *static_cast<NarrationRoute*>(context);
+  if (route.log_ != nullptr) std::fwrite(utf8, 1, size, route.log_);
+  if (route.to_standard_error_) std::fwrite(utf8, 1, size, stderr);
+}
+
+bool NarrationRoute::Open(bool to_standard_error, const std::string& log_path, std::string& error) {
   Close();
-  log_ = std::fopen(native_path.c_str(), "wb");
-  if (log_ == nullptr) {
-    error = "cannot create the log file '" + native_path + "'";
-    return false;
+  if (!log_path.empty()) {
+    if (const std::string why = NotAFileReason(log_path); PathExists(log_path) && !why.empty()) {
+      error = "cannot write the log file '" + log_path + "': it " + why + "; name a file with --log";
+      return false;
+    }
+    log_ = std::fopen(log_path.c_str(), "wb");
+    if (log_ == nullptr) {
+      error = "cannot create the log file '" + log_path + "'; check that its folder exists and is writable";
+      return false;
+    }
+    // Whole lines reach the file as they are narrated, so an interrupted run
+    // leaves a log that says how far it got.
+    std::setvbuf(log_, nullptr, _IOLBF, 0);
   }
-  InstallEverywhere(WriteToLog, log_);
+  to_standard_error_ = to_standard_error;
+  if (log_ == nullptr && !to_standard_error_) return true;
+  open_ = true;
+  InstallEverywhere(&NarrationRoute::Write, this);
   return true;
 }
 
-void NarrationLog::Close() {
-  if (log_ == nullptr) return;
-  InstallEverywhere(nullptr, nullptr);
-  std::fclose(log_);
+void NarrationRoute::Close() {
+  if (open_) DiscardAll();
+  open_ = false;
+  to_standard_error_ = false;
+  if (log_ != nullptr) std::fclose(log_);
   log_ = nullptr;
 }
 

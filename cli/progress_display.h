@@ -1,6 +1,6 @@
 // What the command-line tool shows while a library works: a one-line progress
-// bar on the terminal, and the libraries' own narration (which they print on
-// standard output) sent to a log file instead of the screen.
+// bar on the terminal, and the libraries' own narration (which they would
+// print on standard output) sent where the user asked for it.
 #pragma once
 
 #include <chrono>
@@ -15,29 +15,34 @@ namespace bw::cli {
 // makes sense.
 bool StandardErrorIsTerminal();
 
-// Sends the libraries' narration (and this program's own, which goes through
-// the same routines) to a file until the object is destroyed, then back to
-// standard output. Uses the libraries' narration-writer exports, so nothing
-// else written to standard output is affected.
-class NarrationLog {
+// Where the libraries' narration goes (and this program's own, which goes
+// through the same routines). Standard output is for results only, so the
+// narration goes nowhere unless asked: to standard error (--verbose), to a
+// log file (--log PATH), or both. Uses the libraries' narration-writer
+// exports, so nothing else written to standard output is affected.
+class NarrationRoute {
  public:
-  NarrationLog() = default;
-  ~NarrationLog();
-  NarrationLog(const NarrationLog&) = delete;
-  NarrationLog& operator=(const NarrationLog&) = delete;
+  NarrationRoute() = default;
+  ~NarrationRoute();
+  NarrationRoute(const NarrationRoute&) = delete;
+  NarrationRoute& operator=(const NarrationRoute&) = delete;
 
-  // Starts logging to `native_path` (created or truncated). False with a
-  // sentence in `error` when the file cannot be opened.
-  bool Open(const std::string& native_path, std::string& error);
-  // Stops logging early; the log file is complete afterwards.
+  // Discards all narration; main calls it before any command runs.
+  static void DiscardAll();
+
+  // Sends narration to standard error when `to_standard_error`, and to the
+  // file `log_path` (created or truncated) when it is not empty. False with
+  // a sentence in `error` when the file cannot be opened.
+  bool Open(bool to_standard_error, const std::string& log_path, std::string& error);
+  // Back to discarding; the log file is complete afterwards.
   void Close();
-  bool active() const { return log_ != nullptr; }
-
-  // The file name that discards what is written to it.
-  static const char* NullDevice();
 
  private:
+  static void Write(const char* utf8, size_t size, void* context);
+
   std::FILE* log_ = nullptr;
+  bool to_standard_error_ = false;
+  bool open_ = false;
 };
 
 // A progress line on standard error: a bar for the phase's share done (when

@@ -74,13 +74,13 @@ echo "== Building the package: $source_text"
 t0=$(now)
 # The package asks for rollback and legacy deletion: an in-place update then
 # ends exactly at NEW, files the new version dropped included.
-"$tool" build "$old" "$new" -o "$pkg" --rollback --delete-legacy >"$work/build.log"
+"$tool" build "$old" "$new" -o "$pkg" --rollback --delete-legacy --log "$work/build.log"
 t1=$(now)
 
 echo "== Applying it to a copy of the old version"
 cp -a "$old" "$target"
 t2=$(now)
-"$tool" apply "$pkg" "$target" >"$work/apply.log"
+"$tool" apply "$pkg" "$target" --log "$work/apply.log"
 t3=$(now)
 
 echo "== Comparing the result with the new version"
