@@ -130,6 +130,9 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
              "was changed; name the folder of the version the package was built from";
     case BW_DECODE_RESULT_UNVERIFIED:
       return "the update did not complete: the files named above are not as the new version has them" + again;
+    case BW_DECODE_NEEDS_LEGACY_DELETION:
+      return "a path is a file in the installed version and a folder in the new one (or the reverse), and "
+             "replacing it needs legacy deletion; nothing was changed; add --delete-legacy";
     case BW_DECODE_UNSIGNED_REFUSED:
       return package + " is not signed, and a key folder was given; nothing was changed; add --allow-unsigned "
                        "to accept it";

@@ -155,11 +155,13 @@ void RemoveReplacedKinds(DecodeContext& context) {
     if (!context.backup_root.empty()) {
       const std::u16string backup = context.backup_root + relative;
       if (!platform::Exists(backup) && disk::CreateDirectories(ParentPath(backup)).ok() &&
-          disk::MoveReplace(path, backup).ok())
+          disk::MoveReplace(path, backup).ok()) {
+        ++context.counters.files_deleted;
         return;
+      }
     }
     Print(u"\n Removing '%s': the new version has no file there", path);
-    disk::DeleteFile(path);
+    if (disk::DeleteFile(path).ok()) ++context.counters.files_deleted;
   };
   for (const auto& change : context.kind_changes) {
     if (change.file_becomes_folder) {

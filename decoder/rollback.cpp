@@ -10,6 +10,7 @@
 #include "decoder/copy_file.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
+#include "decoder/kind_change_steps.h"
 
 namespace bw::decoder {
 namespace {
@@ -216,6 +217,7 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
     if (!gone) ++delete_issues;
   }
   Print(u"\n\n Done removing items (%d issues)!", delete_issues);
+  context.counters.files_deleted += static_cast<uint32_t>(FilesRemovedByKindChanges(context).size());
   for (size_t i = 0; i < files.size(); ++i) {
     if (context.kept_at_target[i])
       disk::EnsureAttributesAndTime(context.TargetPath(i), files[i].attributes, WriteTime(files[i]));
