@@ -17,7 +17,8 @@
 #
 # What durability costs: every brambleworth row runs a second time with the
 # sync calls turned into no-ops from outside the program (eatmydata's preload
-# library), and cp -a gets a durable twin (cp -a && sync -f). Before timing,
+# library), and cp -a gets a durable twin (cp -a && sync -f); a command and
+# its twin take turns run by run, so both see the same load. Before timing,
 # strace counts the sync calls of each apply, with and without the preload;
 # the run stops if any survive the preload. Every setup ends with sync -f, so a
 # timed sync flushes the command's own writes, not the untimed setup's.
@@ -46,28 +47,38 @@ results="$out/results.md"
 
 now() { date +%s.%N; }
 
-# measure LABEL SETUP COMMAND: runs SETUP (untimed) and COMMAND, BENCH_RUNS
-# times; the median wall seconds go to sec[LABEL], the largest resident set
-# (KiB) to kib[LABEL].
+# measure LABEL SETUP COMMAND [LABEL SETUP COMMAND ...]: runs each SETUP
+# (untimed) and its COMMAND, BENCH_RUNS rounds, the commands taking turns
+# within a round, so that a durable command and its no-sync twin see the same
+# load on a shared machine; the median wall seconds go to sec[LABEL], the
+# largest resident set (KiB) to kib[LABEL].
 declare -A sec kib
 measure() {
-  local label=$1 setup=$2 command=$3 i t0 t1 times="" peak=0 k
+  local i j label setup command t0 t1 k
+  local -A times=() peak=()
   for ((i = 0; i < runs; i++)); do
-    bash -c "$setup"
-    sync -f "$out"
-    t0=$(now)
-    /usr/bin/time -f '%M' -o "$out/rss.txt" bash -c "$command" >/dev/null 2>"$out/stderr.txt" || {
-      cat "$out/stderr.txt"
-      echo "$label failed"
-      exit 1
-    }
-    t1=$(now)
-    times+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"$'\n'
-    k=$(tail -n 1 "$out/rss.txt")
-    [ "$k" -gt "$peak" ] && peak=$k
+    for ((j = 1; j <= $#; j += 3)); do
+      label=${!j}
+      setup=${@:j+1:1}
+      command=${@:j+2:1}
+      bash -c "$setup"
+      sync -f "$out"
+      t0=$(now)
+      /usr/bin/time -f '%M' -o "$out/rss.txt" bash -c "$command" >/dev/null 2>"$out/stderr.txt" || {
+        cat "$out/stderr.txt"
+        echo "$label failed"
+        exit 1
+      }
+      t1=$(now)
+      times[$label]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"$'\n'
+      k=$(tail -n 1 "$out/rss.txt")
+      [ "$k" -gt "${peak[$label]:-0}" ] && peak[$label]=$k
+    done
   done
-  sec[$label]=$(printf '%s' "$times" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  kib[$label]=$peak
+  for label in "${!times[@]}"; do
+    sec[$label]=$(printf '%s' "${times[$label]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    kib[$label]=${peak[$label]}
+  done
 }
 
 # count_syncs LABEL SETUP COMMAND: runs SETUP, then COMMAND once under strace;
@@ -161,24 +172,24 @@ for pair in "${pairs[@]}"; do
   peer_scripts "$old" "$new" "$work/xdelta3" xdelta3
   peer_scripts "$old" "$new" "$work/zstd" zstd
 
-  measure copy "rm -rf '$t'" "cp -a '$new' '$t'"
   count_syncs copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
-  measure copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
   check_same "$t" "cp -a && sync -f"
+  measure copy "rm -rf '$t'" "cp -a '$new' '$t'" copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
   # Each apply setting twice: as shipped, and with the sync calls made no-ops.
+  # The strace pass checks each one's result; the timed runs the last one's.
   fresh="rm -rf '$t'"
   copy_old="rm -rf '$t' && cp -a '$old' '$t'"
+  apply_fresh="'$tool' apply '$pkg' '$old' '$t'"
+  apply_in_place="'$tool' apply '$pkg' '$t'"
+  apply_no_rollback="'$tool' apply '$pkg' '$t' --no-rollback"
   for variant in durable nosync; do
     prefix=""
     [ $variant = nosync ] && prefix="$nosync"
-    count_syncs "ours_fresh_$variant" "$fresh" "$prefix '$tool' apply '$pkg' '$old' '$t'"
-    measure "ours_fresh_$variant" "$fresh" "$prefix '$tool' apply '$pkg' '$old' '$t'"
+    count_syncs "ours_fresh_$variant" "$fresh" "$prefix $apply_fresh"
     check_same "$t" "brambleworth apply into a fresh folder ($variant)"
-    count_syncs "ours_in_place_$variant" "$copy_old" "$prefix '$tool' apply '$pkg' '$t'"
-    measure "ours_in_place_$variant" "$copy_old" "$prefix '$tool' apply '$pkg' '$t'"
+    count_syncs "ours_in_place_$variant" "$copy_old" "$prefix $apply_in_place"
     check_same "$t" "brambleworth apply in place ($variant)"
-    count_syncs "ours_no_rollback_$variant" "$copy_old" "$prefix '$tool' apply '$pkg' '$t' --no-rollback"
-    measure "ours_no_rollback_$variant" "$copy_old" "$prefix '$tool' apply '$pkg' '$t' --no-rollback"
+    count_syncs "ours_no_rollback_$variant" "$copy_old" "$prefix $apply_no_rollback"
     check_contains "$t" "brambleworth apply in place without rollback ($variant)"
   done
   for key in ours_fresh ours_in_place ours_no_rollback; do
@@ -187,6 +198,13 @@ for pair in "${pairs[@]}"; do
       exit 1
     }
   done
+  measure ours_fresh_durable "$fresh" "$apply_fresh" ours_fresh_nosync "$fresh" "$nosync $apply_fresh"
+  check_same "$t" "brambleworth apply into a fresh folder"
+  measure ours_in_place_durable "$copy_old" "$apply_in_place" ours_in_place_nosync "$copy_old" "$nosync $apply_in_place"
+  check_same "$t" "brambleworth apply in place"
+  measure ours_no_rollback_durable "$copy_old" "$apply_no_rollback" \
+    ours_no_rollback_nosync "$copy_old" "$nosync $apply_no_rollback"
+  check_contains "$t" "brambleworth apply in place without rollback"
   for kind in xdelta3 zstd; do
     measure "${kind}_fresh" "rm -rf '$t' && mkdir '$t'" "bash '$work/$kind/fresh.sh' '$t'"
     check_same "$t" "$kind into a fresh folder"
