@@ -9,7 +9,9 @@ packages=(
   libdeflate-dev zlib1g-dev libssl-dev libxxhash-dev libcli11-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(xdelta3 zstd xz-utils hyperfine nodejs npm time)
+  # eatmydata turns the decoder's syncs into no-ops, so the decoder benchmark can
+  # show what durability costs; strace counts the sync calls it removes.
+  packages+=(xdelta3 zstd xz-utils hyperfine nodejs npm time eatmydata strace)
 fi
 
 missing=()

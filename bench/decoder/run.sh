@@ -15,6 +15,14 @@
 # median of BENCH_RUNS runs (default 3) with a warm page cache; peak memory is
 # the largest resident set of any run (GNU time).
 #
+# What durability costs: every brambleworth row runs a second time with the
+# sync calls turned into no-ops from outside the program (eatmydata's preload
+# library), and cp -a gets a durable twin (cp -a && sync -f); a command and
+# its twin take turns run by run, so both see the same load. Before timing,
+# strace counts the sync calls of each apply, with and without the preload;
+# the run stops if any survive the preload. Every setup ends with sync -f, so a
+# timed sync flushes the command's own writes, not the untimed setup's.
+#
 # Usage: bench/decoder/run.sh [NAME@OLD:NEW ...]   (default: bench/common/pairs.sh)
 # BW_TOOL=path/to/brambleworth skips the build of the tool.
 set -euo pipefail
@@ -24,6 +32,14 @@ source bench/common/pairs.sh
 
 runs=${BENCH_RUNS:-3}
 bw_bench_tool
+command -v eatmydata >/dev/null || { echo "missing: eatmydata (scripts/deps.sh --bench installs it)"; exit 1; }
+command -v strace >/dev/null || { echo "missing: strace (scripts/deps.sh --bench installs it)"; exit 1; }
+
+# The environment eatmydata gives a program, taken from the wrapper itself, so
+# the no-sync rows start the tool directly, without the wrapper's own
+# processes in the time.
+nosync=$(eatmydata /usr/bin/env | grep -E '^LD_(PRELOAD|LIBRARY_PATH)=' | sed 's/=\(.*\)/="\1"/' | tr '\n' ' ')
+[[ $nosync == *LD_PRELOAD=* ]] || { echo "eatmydata set no LD_PRELOAD"; exit 1; }
 
 out="$root/bench/out/decoder"
 mkdir -p "$out"
@@ -31,27 +47,55 @@ results="$out/results.md"
 
 now() { date +%s.%N; }
 
-# measure LABEL SETUP COMMAND: runs SETUP (untimed) and COMMAND, BENCH_RUNS
-# times; the median wall seconds go to sec[LABEL], the largest resident set
-# (KiB) to kib[LABEL].
+# measure LABEL SETUP COMMAND [LABEL SETUP COMMAND ...]: runs each SETUP
+# (untimed) and its COMMAND, BENCH_RUNS rounds, the commands taking turns
+# within a round, so that a durable command and its no-sync twin see the same
+# load on a shared machine; the median wall seconds go to sec[LABEL], the
+# largest resident set (KiB) to kib[LABEL].
 declare -A sec kib
 measure() {
-  local label=$1 setup=$2 command=$3 i t0 t1 times="" peak=0 k
+  local i j label setup command t0 t1 k
+  local -A times=() peak=()
   for ((i = 0; i < runs; i++)); do
-    bash -c "$setup"
-    t0=$(now)
-    /usr/bin/time -f '%M' -o "$out/rss.txt" bash -c "$command" >/dev/null 2>"$out/stderr.txt" || {
-      cat "$out/stderr.txt"
-      echo "$label failed"
-      exit 1
-    }
-    t1=$(now)
-    times+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"$'\n'
-    k=$(tail -n 1 "$out/rss.txt")
-    [ "$k" -gt "$peak" ] && peak=$k
+    for ((j = 1; j <= $#; j += 3)); do
+      label=${!j}
+      setup=${@:j+1:1}
+      command=${@:j+2:1}
+      bash -c "$setup"
+      sync -f "$out"
+      t0=$(now)
+      /usr/bin/time -f '%M' -o "$out/rss.txt" bash -c "$command" >/dev/null 2>"$out/stderr.txt" || {
+        cat "$out/stderr.txt"
+        echo "$label failed"
+        exit 1
+      }
+      t1=$(now)
+      times[$label]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"$'\n'
+      k=$(tail -n 1 "$out/rss.txt")
+      [ "$k" -gt "${peak[$label]:-0}" ] && peak[$label]=$k
+    done
   done
-  sec[$label]=$(printf '%s' "$times" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  kib[$label]=$peak
+  for label in "${!times[@]}"; do
+    sec[$label]=$(printf '%s' "${times[$label]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    kib[$label]=${peak[$label]}
+  done
+}
+
+# count_syncs LABEL SETUP COMMAND: runs SETUP, then COMMAND once under strace;
+# sync_calls[LABEL] becomes "F / S": F calls of fsync and fdatasync, S of
+# syncfs and sync, whatever their result (a failed call syncs nothing, but the
+# count shows what the program asked for). Untimed.
+declare -A sync_calls
+count_syncs() {
+  local label=$1 setup=$2 command=$3
+  bash -c "$setup"
+  strace -f -qq -o "$out/strace.txt" -e trace=fsync,fdatasync,syncfs,sync bash -c "$command" >/dev/null 2>&1 || {
+    echo "$label failed under strace"
+    exit 1
+  }
+  sync_calls[$label]=$(awk '/resumed>/ { next }
+    / (fsync|fdatasync)\(/ { f++ } / (syncfs|sync)\(/ { s++ }
+    END { printf "%d / %d", f, s }' "$out/strace.txt")
 }
 
 # peer_scripts OLD NEW DIR KIND: makes the patches into DIR/p (as the encoder
@@ -110,6 +154,8 @@ if [ $# -gt 0 ]; then pairs=("$@"); else pairs=("${bw_default_pairs[@]}" generat
   echo
   echo "\"x cp -a\" divides a time by the time of cp -a NEW into an empty folder; \"x ours\" by"
   echo "brambleworth's time in the same setting (above 1: slower than ours)."
+  echo "\"no syncs\": the same command with fsync, fdatasync, sync and syncfs made no-ops by"
+  echo "eatmydata's preload library. Target file system: $(df -T "$out" | awk 'NR == 2 { print $2 }')."
   echo
 } >"$results"
 
@@ -126,12 +172,38 @@ for pair in "${pairs[@]}"; do
   peer_scripts "$old" "$new" "$work/xdelta3" xdelta3
   peer_scripts "$old" "$new" "$work/zstd" zstd
 
-  measure copy "rm -rf '$t'" "cp -a '$new' '$t'"
-  measure ours_fresh "rm -rf '$t'" "'$tool' apply '$pkg' '$old' '$t'"
+  count_syncs copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
+  check_same "$t" "cp -a && sync -f"
+  measure copy "rm -rf '$t'" "cp -a '$new' '$t'" copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
+  # Each apply setting twice: as shipped, and with the sync calls made no-ops.
+  # The strace pass checks each one's result; the timed runs the last one's.
+  fresh="rm -rf '$t'"
+  copy_old="rm -rf '$t' && cp -a '$old' '$t'"
+  apply_fresh="'$tool' apply '$pkg' '$old' '$t'"
+  apply_in_place="'$tool' apply '$pkg' '$t'"
+  apply_no_rollback="'$tool' apply '$pkg' '$t' --no-rollback"
+  for variant in durable nosync; do
+    prefix=""
+    [ $variant = nosync ] && prefix="$nosync"
+    count_syncs "ours_fresh_$variant" "$fresh" "$prefix $apply_fresh"
+    check_same "$t" "brambleworth apply into a fresh folder ($variant)"
+    count_syncs "ours_in_place_$variant" "$copy_old" "$prefix $apply_in_place"
+    check_same "$t" "brambleworth apply in place ($variant)"
+    count_syncs "ours_no_rollback_$variant" "$copy_old" "$prefix $apply_no_rollback"
+    check_contains "$t" "brambleworth apply in place without rollback ($variant)"
+  done
+  for key in ours_fresh ours_in_place ours_no_rollback; do
+    [ "${sync_calls[${key}_nosync]}" = "0 / 0" ] || {
+      echo "eatmydata left sync calls in $key: ${sync_calls[${key}_nosync]} (fsync+fdatasync / syncfs+sync)"
+      exit 1
+    }
+  done
+  measure ours_fresh_durable "$fresh" "$apply_fresh" ours_fresh_nosync "$fresh" "$nosync $apply_fresh"
   check_same "$t" "brambleworth apply into a fresh folder"
-  measure ours_in_place "rm -rf '$t' && cp -a '$old' '$t'" "'$tool' apply '$pkg' '$t'"
+  measure ours_in_place_durable "$copy_old" "$apply_in_place" ours_in_place_nosync "$copy_old" "$nosync $apply_in_place"
   check_same "$t" "brambleworth apply in place"
-  measure ours_no_rollback "rm -rf '$t' && cp -a '$old' '$t'" "'$tool' apply '$pkg' '$t' --no-rollback"
+  measure ours_no_rollback_durable "$copy_old" "$apply_no_rollback" \
+    ours_no_rollback_nosync "$copy_old" "$nosync $apply_no_rollback"
   check_contains "$t" "brambleworth apply in place without rollback"
   for kind in xdelta3 zstd; do
     measure "${kind}_fresh" "rm -rf '$t' && mkdir '$t'" "bash '$work/$kind/fresh.sh' '$t'"
@@ -154,14 +226,34 @@ for pair in "${pairs[@]}"; do
     echo
     echo "| method | apply s | x cp -a | x ours | peak MiB | package/patch bytes |"
     echo "|---|---|---|---|---|---|"
-    row "cp -a NEW into an empty folder (limit)" copy ours_fresh "-"
-    row "brambleworth apply, fresh folder" ours_fresh ours_fresh "${size[ours]}"
-    row "xdelta3 per file, fresh folder" xdelta3_fresh ours_fresh "${size[xdelta3]}"
-    row "zstd --patch-from per file, fresh folder" zstd_fresh ours_fresh "${size[zstd]}"
-    row "brambleworth apply, in place (rollback, legacy deletion)" ours_in_place ours_in_place "${size[ours]}"
-    row "brambleworth apply, in place, --no-rollback" ours_no_rollback ours_in_place "${size[ours]}"
-    row "xdelta3 per file, in place" xdelta3_in_place ours_in_place "${size[xdelta3]}"
-    row "zstd --patch-from per file, in place" zstd_in_place ours_in_place "${size[zstd]}"
+    row "cp -a NEW into an empty folder (limit)" copy ours_fresh_durable "-"
+    row "cp -a NEW && sync -f (durable limit)" copy_sync ours_fresh_durable "-"
+    row "brambleworth apply, fresh folder" ours_fresh_durable ours_fresh_durable "${size[ours]}"
+    row "brambleworth apply, fresh folder, no syncs" ours_fresh_nosync ours_fresh_durable "${size[ours]}"
+    row "xdelta3 per file, fresh folder" xdelta3_fresh ours_fresh_durable "${size[xdelta3]}"
+    row "zstd --patch-from per file, fresh folder" zstd_fresh ours_fresh_durable "${size[zstd]}"
+    row "brambleworth apply, in place (rollback, legacy deletion)" ours_in_place_durable ours_in_place_durable "${size[ours]}"
+    row "brambleworth apply, in place (rollback, legacy deletion), no syncs" ours_in_place_nosync ours_in_place_durable "${size[ours]}"
+    row "brambleworth apply, in place, --no-rollback" ours_no_rollback_durable ours_in_place_durable "${size[ours]}"
+    row "brambleworth apply, in place, --no-rollback, no syncs" ours_no_rollback_nosync ours_in_place_durable "${size[ours]}"
+    row "xdelta3 per file, in place" xdelta3_in_place ours_in_place_durable "${size[xdelta3]}"
+    row "zstd --patch-from per file, in place" zstd_in_place ours_in_place_durable "${size[zstd]}"
+    echo
+    echo "What durability costs (durable time / time without syncs; sync calls of one run:"
+    echo "fsync and fdatasync / syncfs and sync, counted by strace):"
+    echo
+    echo "| setting | durable s | no syncs s | durable / no syncs | sync calls |"
+    echo "|---|---|---|---|---|"
+    cost() {  # label durable-key nosync-key calls
+      awk -v l="$1" -v d="${sec[$2]}" -v n="${sec[$3]}" -v c="$4" \
+        'BEGIN { printf "| %s | %.3f | %.3f | %.2f | %s |\n", l, d, n, (n > 0 ? d / n : 0), c }'
+    }
+    cost "cp -a NEW (&& sync -f)" copy_sync copy "${sync_calls[copy_sync]}"
+    cost "brambleworth apply, fresh folder" ours_fresh_durable ours_fresh_nosync "${sync_calls[ours_fresh_durable]}"
+    cost "brambleworth apply, in place (rollback, legacy deletion)" ours_in_place_durable ours_in_place_nosync \
+      "${sync_calls[ours_in_place_durable]}"
+    cost "brambleworth apply, in place, --no-rollback" ours_no_rollback_durable ours_no_rollback_nosync \
+      "${sync_calls[ours_no_rollback_durable]}"
     echo
   } | tee -a "$results"
   rm -rf "$work"
