@@ -150,6 +150,9 @@ TEST_F(ApplySafetyTest, DamagedNewFileBlockNeverEndsInSuccess) {
       ApplyOptions options;
       options.rollback = rollback;
       EXPECT_NE(ApplyPackage(damaged, work_, work_, options), kOk);
+      // With rollback the folder keeps the previous version exactly: no
+      // journal, no folder the swap made.
+      if (rollback) ExpectSameTree(Snapshot(old_), Snapshot(work_));
       EXPECT_EQ(ApplyPackage(package_, work_, work_, options), kOk);
       ExpectSameTree(NewWithLegacy(), Snapshot(work_));
     }

@@ -61,6 +61,10 @@ class BlockLoop {
   }
 
  private:
+  // The files a lost block would have filled are not written, however the
+  // blocks after it go: the decode must not end as if they were.
+  void BlockFailed() { ++context_.counters.update_errors; }
+
   bool Qtb0() {
     uint32_t length = 0;
     if (!ReadU32(in_, length) || length < 1) return true;
@@ -85,6 +89,7 @@ class BlockLoop {
     }
     if (result != kOk) {
       Print(u"\n ERROR detected!!");
+      BlockFailed();
       return true;
     }
     Print(u" | Block CRC32_C: 0x%08X\n", crc);
@@ -97,6 +102,7 @@ class BlockLoop {
     if (!ReadU32(in_, length)) {
       context_.Log(33);
       state_.last_block_result = 1;
+      BlockFailed();
       return true;
     }
     context_.Progress(kProgressNewFileBlock);
@@ -134,12 +140,14 @@ class BlockLoop {
       state_.last_block_result = 1;
       context_.Log(48);
       Print(u"\n ERROR detected!!");
+      BlockFailed();
       return true;
     }
     if (status != package::BlockStatus::kOk) {
       state_.last_block_result = status == package::BlockStatus::kTooLarge ? kBlockTooLarge : 1;
       context_.Log(48);
       Print(u"\n ERROR detected!!");
+      BlockFailed();
       return true;
     }
     const uint32_t crc = Crc32c(0, data_.data(), data_.size());
@@ -148,6 +156,7 @@ class BlockLoop {
       state_.last_block_result = kBlockCrcMismatch;
       context_.Log(48);
       Print(u"\n ERROR detected!!");
+      BlockFailed();
       return true;
     }
     Print(u"\n CRC Ok! Stored: 0x%08X vs Calculated: 0x%08X\n", header.crc, crc);

@@ -314,7 +314,10 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   BlockLoopState loop = RunBlockLoop(context, in);
   if (loop.stop_result != kOk) {
     Print(u"\n\n Decoding stopped early (result %d).\n", static_cast<int32_t>(loop.stop_result));
-    if (context.options.rollback) RemoveRollbackFolder(context);
+    if (context.options.rollback) {
+      RemoveRollbackFolder(context);
+      RemoveWorkFiles(context);
+    }
     return loop.stop_result;
   }
   return FinishDecode(context, in, loop);

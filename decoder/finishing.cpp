@@ -313,6 +313,10 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
   if ((result == kOk || result == kBlockCountMismatch) && !RemoveWorkFiles(context)) {
     Print(u"; running the update again removes it.\n");
     result = kResultUnverified;
+  } else if (context.options.rollback && result != kResultUnverified) {
+    // A rollback that kept the previous version leaves nothing of its own
+    // behind: no journal, no work file.
+    RemoveWorkFiles(context);
   }
   const Counters& c = context.counters;
   context.Progress(kProgressCount, u"written", c.files_written);

@@ -1,5 +1,6 @@
 #include "decoder/rollback.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -114,6 +115,28 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   for (size_t i = 0; i < files.size(); ++i)
     if (!context.kept_at_target[i]) moving.push_back(i);
 
+  // Nothing moves unless the whole new version is there to move in.
+  for (size_t i : moving) {
+    auto built = platform::GetFileInfo(context.NewPath(i));
+    if (!built.ok() || built->kind != platform::EntryKind::kFile || built->size != files[i].size) {
+      Print(u"\n The new version is incomplete ('%s' was not built); the folder is left as it is.",
+            context.NewRelative(i));
+      ++result.issues;
+      return result;
+    }
+  }
+  // Folders the swap will have to make, so that an undone swap removes them.
+  std::vector<std::u16string> made;
+  for (size_t i : moving) {
+    for (std::u16string_view f = ParentPath(context.TargetPath(i));
+         f.size() > context.target_folder.size() && !platform::Exists(f); f = ParentPath(f))
+      made.emplace_back(f);
+  }
+  std::sort(made.begin(), made.end(), [](const std::u16string& a, const std::u16string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  made.erase(std::unique(made.begin(), made.end()), made.end());
+
   // What is set aside: first every OLD item whose kind changes (a folder
   // goes whole), then every file the new version replaces.
   struct Aside {
@@ -171,6 +194,8 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
       // And the folders it made where OLD files stood.
       for (const Aside& aside : asides)
         if (aside.moved && aside.becomes_folder && platform::IsDirectory(aside.final)) disk::RemoveTree(aside.final);
+      for (const auto& folder : made)
+        if (platform::IsDirectory(folder)) disk::RemoveDirectory(folder);
     }
     for (const Aside& aside : asides) {
       if (!aside.moved) continue;
@@ -268,6 +293,11 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
       if (!disk::RemoveDirectory(context.old_folder + std::u16string(folder)).ok()) break;
     }
     ++count;
+  }
+  // A folder emptied and removed is made durable through its nearest parent.
+  for (auto& folder : changed_folders) {
+    while (folder.size() > context.old_folder.size() && !platform::IsDirectory(folder))
+      folder = std::u16string(ParentPath(folder));
   }
   disk::SyncFolders(changed_folders);
   Print(u"\n %d files marked for deletion\n", count);
