@@ -1,5 +1,6 @@
 #include "builder/workflow/build_workflow.h"
 
+#include <system_error>
 #include <utility>
 
 #include "builder/project/project_paths.h"
@@ -271,11 +272,19 @@ bool BuildWorkflow::StartBuild(bool include_all) {
 }
 
 bool BuildWorkflow::Launch(std::unique_ptr<Run> run) {
+  // From inside OnRunFinished the old thread is still this one and cannot
+  // be waited for.
+  if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) return false;
   Wait();
   run->workflow = this;
   stop_.store(false);
   running_.store(true, std::memory_order_release);
-  worker_ = std::thread([this, run = std::move(run)] { Execute(*run); });
+  try {
+    worker_ = std::thread([this, run = std::move(run)] { Execute(*run); });
+  } catch (const std::system_error&) {
+    running_.store(false, std::memory_order_release);
+    return false;
+  }
   return true;
 }
 

@@ -103,7 +103,8 @@ class BuildWorkflow {
   CommandResult BuildCommand();
 
   // Start a run on a new thread with the current folders and a copy of the
-  // project's settings taken now; false when one is running. A build with
+  // project's settings taken now; false when one is running, when called from
+  // inside OnRunFinished, or when no thread could be started. A build with
   // `include_all` false leaves out the items unchecked in the list.
   bool StartAnalysis();
   bool StartBuild(bool include_all);
