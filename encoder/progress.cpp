@@ -11,6 +11,7 @@ int Reporter::Send(uint32_t code, std::u16string_view text, int64_t value) const
   // The callback gets a terminated text.
   const std::u16string owned(text);
   const ProgressMessage message{code, owned.c_str(), value};
+  const std::lock_guard lock(mutex_);
   return callback_(&message, user_data_);
 }
 

@@ -55,13 +55,15 @@ class Reporter {
   bool active() const { return callback_ != nullptr; }
 
   // Sends one report and returns the caller's answer (0 when inactive). Safe
-  // to call from several threads; the callback itself is entered
-  // concurrently only when the caller asked for the two-thread scan.
+  // to call from several threads (the two-thread scan reports from both of
+  // its threads), but the callback is entered by one thread at a time, so the
+  // caller's callback needs no lock of its own.
   int Send(uint32_t code, std::u16string_view text = {}, int64_t value = 0) const;
 
  private:
   ProgressCallback callback_ = nullptr;
   uint64_t user_data_ = 0;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace bw::encoder

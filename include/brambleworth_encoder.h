@@ -92,6 +92,13 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
 #define BW_WARNING_UNREADABLE_OLD 3  /* an OLD file that could not be read, left out of the OLD list: no
                                         delta source, and legacy deletion leaves it alone */
 
+/* Progress: when progress_enabled is set and callback_address is not 0, the
+ * entry points call that ProgressCallback with user_data. With
+ * scan_on_two_threads set the calls come from the two scanning threads as
+ * well as the caller's, but never at the same time: the library serialises
+ * them, so a callback needs no lock of its own (it must not call back into
+ * the library). Otherwise every call comes from the caller's thread. */
+
 /* The entry points. All return 0 on success, else a result code (see above,
  * and the codes documented with the library); no exception crosses them.
  *
