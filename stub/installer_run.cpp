@@ -1,0 +1,416 @@
+#include "stub/installer_run.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brambleworth_decoder.h"
+#include "core/narration/narration.h"
+#include "core/platform/file.h"
+#include "core/platform/fs.h"
+#include "core/platform/native_path.h"
+#include "core/platform/process.h"
+#include "core/platform/terminal.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
+#include "decoder/run_frame.h"
+#include "decoder/signature/signature_constants.h"
+#include "stub/crypto_on_demand.h"
+#include "stub/package_summary.h"
+#include "stub/payload.h"
+#include "stub/progress_bar.h"
+
+namespace bw::installer {
+namespace {
+
+constexpr char kUsageText[] =
+    "\n"
+    "Updates the folder this installer is in (or DIR) to the new version it\n"
+    "carries. Files the update does not name are left alone, and nothing is\n"
+    "changed unless the folder holds the version the update was made for.\n"
+    "\n"
+    "  --target DIR  update DIR instead of the installer's own folder\n"
+    "  --yes         apply without asking first\n"
+    "  --info        print the installer's settings and what the update\n"
+    "                carries, and change nothing\n"
+    "  --verbose     print the decoder's own account of every step\n"
+    "  --help        print this text\n"
+    "\n"
+    "A signed update is checked with the public-key file\n"
+    "Brambleworth_public_key.bin beside the installer or in the target folder;\n"
+    "checking needs libcrypto.so.3 (OpenSSL 3). When the installer's settings\n"
+    "ask for a log, Brambleworth_logfile.log is written in the current folder.\n"
+    "\n"
+    "Exit status: 0 updated, 1 the update failed or was refused, 2 bad\n"
+    "arguments or target, 3 the installer file is damaged, 4 declined.\n";
+
+struct Arguments {
+  bool help = false;
+  bool info = false;
+  bool yes = false;
+  bool verbose = false;
+  std::optional<std::string> target;
+};
+
+std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& error) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (arg == "--info") {
+      a.info = true;
+    } else if (arg == "--yes" || arg == "-y") {
+      a.yes = true;
+    } else if (arg == "--verbose") {
+      a.verbose = true;
+    } else if (arg == "--target") {
+      if (i + 1 >= argc) {
+        error = "--target needs a folder";
+        return std::nullopt;
+      }
+      a.target = argv[++i];
+    } else if (arg.starts_with("--target=")) {
+      a.target = std::string(arg.substr(9));
+    } else {
+      error = "unknown argument '" + std::string(arg) + "'";
+      return std::nullopt;
+    }
+  }
+  if (a.target && a.target->empty()) {
+    error = "--target needs a folder";
+    return std::nullopt;
+  }
+  return a;
+}
+
+// A native path as the system form: UTF-16 with backslashes, absolute, with
+// "." and ".." resolved.
+std::u16string SystemPath(const std::string& native) {
+  std::u16string path = WithBackslashes(platform::FromNativePath(native));
+  if (path.empty() || path[0] != kPathSeparator) {
+    auto cwd = platform::CurrentDirectory();
+    if (cwd.ok()) path = JoinPath(*cwd, path);
+  }
+  std::vector<std::u16string> parts;
+  for (size_t i = 0; i <= path.size();) {
+    const size_t end = std::min(path.find(kPathSeparator, i), path.size());
+    std::u16string part = path.substr(i, end - i);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(std::move(part));
+    }
+    i = end + 1;
+  }
+  std::u16string out;
+  for (const auto& part : parts) out += kPathSeparator + part;
+  return out.empty() ? std::u16string(1, kPathSeparator) : out;
+}
+
+// A path, or a sentence naming paths, as people on this system write it.
+std::string Shown(std::string text) {
+#if !defined(_WIN32)
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return text;
+}
+std::string Shown(std::u16string_view path) { return Shown(Utf16ToUtf8(path)); }
+
+// The record's texts may name one another ("(C) $COMPANY_NAME$"); the
+// installer is where such references are filled in.
+std::string Expand(std::u16string_view text, const InstallerSettingsRecord& r, std::u16string_view target) {
+  const std::pair<std::u16string_view, std::u16string_view> names[] = {
+      {u"$PRODUCT_NAME$", FromUnits(r.product_name)},   {u"$COMPANY_NAME$", FromUnits(r.company_name)},
+      {u"$PURCHASE_LINK$", FromUnits(r.purchase_link)}, {u"$PRODUCT_COPYRIGHT$", FromUnits(r.copyright)},
+      {u"$INSTALL_PATH$", target},
+  };
+  std::u16string out(text);
+  // A few rounds fill in references inside references; a loop between texts
+  // stops there.
+  for (int round = 0; round < 3; ++round) {
+    bool changed = false;
+    for (const auto& [name, value] : names) {
+      for (size_t at = out.find(name); at != std::u16string::npos; at = out.find(name, at + value.size())) {
+        out.replace(at, name.size(), value);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  return Utf16ToUtf8(out);
+}
+
+const char* OnOff(uint8_t flag) { return flag != 0 ? "on" : "off"; }
+
+// A sentence for each result a customer may meet.
+std::string Explain(uint32_t code) {
+  switch (code) {
+    case 1: return "the update finished, but the package's block count does not match: it may be damaged";
+    case 105: return "out of memory";
+    case 700:
+      return "the update's signature does not verify with the public-key file, or the update was changed after "
+             "signing; nothing was changed";
+    case 4120: return "the update's data is damaged (a block checksum does not match)";
+    case 4128: return "the installer's own file could not be opened";
+    case 4130: return "the update's header is damaged, or needs the public-key file, which is missing";
+    case 4133:
+    case 4134:
+    case 4135:
+    case 4136:
+    case 4137: return "the update's file lists are damaged";
+    case 4144:
+    case 4145:
+    case 4146: return "the update's start is damaged";
+    case 4247: return "not enough free disk space";
+    case 4250: return "a file could not be replaced (is it in use or read-only?)";
+    case BW_DECODE_UNSAFE_PATH: return "the update names a path outside the folder; nothing was changed";
+    case BW_DECODE_UPDATE_ERRORS: return "some files could not be updated; run the installer again once the cause is fixed";
+    case BW_DECODE_ROLLBACK_SWAP_FAILED: return "the new version could not be put in place; the folder keeps the previous one";
+    case BW_DECODE_WRONG_FOLDER:
+      return "the folder does not hold the version this update is for; nothing was changed";
+    case BW_DECODE_RESULT_UNVERIFIED:
+      return "the folder does not match the new version after the update; run the installer again";
+    case BW_DECODE_UNSIGNED_REFUSED:
+      return "a public-key file is present but the update is not signed; nothing was changed";
+    case BW_DECODE_LINK_IN_PATH: return "a path of the update passes through a link inside the folder; nothing was changed";
+    case BW_DECODE_TARGET_BUSY: return "another update is working on the folder; nothing was changed";
+    case BW_DECODE_NEEDS_LEGACY_DELETION:
+      return "the update would have to delete an item it may not delete; nothing was changed";
+    case 0xFFFFFFF7u: return "the update ends early: the installer is cut short or damaged";
+    default: return "the update failed";
+  }
+}
+
+std::optional<std::u16string> FindKeyFolder(std::u16string_view installer_folder, std::u16string_view target) {
+  for (const std::u16string_view folder : {installer_folder, target}) {
+    if (platform::IsRegularFile(JoinPath(folder, signature::kPublicKeyFileName))) return std::u16string(folder);
+  }
+  return std::nullopt;
+}
+
+class Narration final : public NarrationSink {
+ public:
+  explicit Narration(bool shown) : shown_(shown) {}
+  void Write(std::string_view utf8) override {
+    if (shown_) std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  }
+
+ private:
+  bool shown_;
+};
+
+struct Installer {
+  std::u16string path;    // the installer's own file
+  std::u16string folder;  // the folder it is in
+  std::unique_ptr<platform::File> file;
+  Payload payload;
+};
+
+void PrintBanner(const InstallerSettingsRecord& r, std::u16string_view target) {
+  const std::pair<uint8_t, std::u16string_view> lines[] = {
+      {r.show_product_name, FromUnits(r.product_name)},
+      {r.show_company_name, FromUnits(r.company_name)},
+      {r.show_purchase_link, FromUnits(r.purchase_link)},
+      {r.show_copyright, FromUnits(r.copyright)},
+  };
+  bool any = false;
+  for (const auto& [shown, text] : lines) {
+    if (shown == 0 || text.empty()) continue;
+    std::printf("  %s\n", Expand(text, r, target).c_str());
+    any = true;
+  }
+  if (any) std::printf("\n");
+}
+
+void PrintInfo(const Installer& in, const PackageSummary& s, std::u16string_view target,
+               const std::optional<std::u16string>& key_folder) {
+  const InstallerSettingsRecord& r = in.payload.record;
+  std::printf("Installer:      %s\n", Shown(in.path).c_str());
+  std::printf("                stub %" PRIu64 " bytes, settings checked, update package %" PRIu64
+              " bytes from offset %" PRIu64 "\n",
+              in.payload.stub_size, in.payload.package_size, in.payload.package_start);
+  std::printf("Built:          %04u-%02u-%02u %02u:%02u:%02u UTC\n", r.time_month_year & 0xFFFFu,
+              r.time_month_year >> 16, r.time_day_hour >> 16, r.time_day_hour & 0xFFFFu, r.time_minute_second >> 16,
+              r.time_minute_second & 0xFFFFu);
+  const std::pair<const char*, std::pair<uint8_t, std::u16string_view>> texts[] = {
+      {"Product name:", {r.show_product_name, FromUnits(r.product_name)}},
+      {"Company name:", {r.show_company_name, FromUnits(r.company_name)}},
+      {"Purchase link:", {r.show_purchase_link, FromUnits(r.purchase_link)}},
+      {"Copyright:", {r.show_copyright, FromUnits(r.copyright)}},
+  };
+  for (const auto& [label, line] : texts) {
+    std::printf("%-15s \"%s\"%s\n", label, Utf16ToUtf8(line.second).c_str(), line.first != 0 ? "" : " (not shown)");
+  }
+  std::printf("Switches:       backup %s, log %s, rollback %s, threading %s, choosing the folder %s\n",
+              OnOff(r.create_backup), OnOff(r.create_log), OnOff(r.rollback), OnOff(r.threading),
+              OnOff(r.allow_browse));
+  std::printf("Target folder:  %s\n", Shown(target).c_str());
+  std::printf("Public key:     %s\n",
+              key_folder ? Shown(JoinPath(*key_folder, signature::kPublicKeyFileName)).c_str() : "none");
+  if (!s.front_read) {
+    std::printf("Update:         its start cannot be read (damaged)\n");
+    return;
+  }
+  std::printf("Update:         version %s to %s\n", VersionText(s.old_version).c_str(),
+              VersionText(s.new_version).c_str());
+  const OptionsRecord& o = s.options;
+  std::printf("Its options:    backup %s, rollback %s, legacy deletion %s, always verify %s, log %s, "
+              "the installer may change them: %s\n",
+              OnOff(o.create_backups), OnOff(o.rollback), OnOff(o.delete_legacy_files), OnOff(o.always_verify_crc),
+              OnOff(o.create_event_log), o.overrides_allowed != 0 ? "yes" : "no");
+  if (!s.header_read) {
+    std::printf("Contents:       the header cannot be read%s\n",
+                key_folder ? " (damaged, or keyed to another public key)" : " (it may need the public-key file)");
+    return;
+  }
+  const auto& h = s.header;
+  using H = package::LanternhollowRecord;
+  std::printf("Contents:       %u new, %u updated, %u copied, %u unchanged files; %u empty folders, "
+              "%u zero-size files\n",
+              h.action_counts[H::kCountNew], h.action_counts[H::kCountUpd],
+              h.action_counts[H::kCountCpy1] + h.action_counts[H::kCountCpy2], h.action_counts[H::kCountSame],
+              h.empty_folder_count, h.zero_size_count);
+  std::printf("                %" PRIu64 " bytes before, %" PRIu64 " bytes after\n", h.old_total_bytes,
+              h.new_total_bytes);
+  const char* digest = h.digest_kind == 16 ? "MD5" : h.digest_kind == 17 ? "SHA-256" : "unknown digest";
+  if (h.signed_flag != 0) {
+    std::printf("Signed:         yes (%s)\n", digest);
+  } else {
+    std::printf("Signed:         no\n");
+  }
+}
+
+bool Confirm(const InstallerSettingsRecord& r, const PackageSummary& s, std::u16string_view target) {
+  const std::u16string_view product = FromUnits(r.product_name);
+  std::string what = product.empty() ? std::string("the new version") : Expand(product, r, target);
+  if (s.front_read) what += " " + VersionText(s.new_version);
+  std::printf("Update '%s' to %s? [y/N] ", Shown(target).c_str(), what.c_str());
+  std::fflush(stdout);
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof(answer), stdin) == nullptr) return false;
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int Fail(int status, const std::string& sentence) {
+  std::fprintf(stderr, "installer: %s\n", sentence.c_str());
+  return status;
+}
+
+}  // namespace
+
+int RunInstaller(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "installer";
+  std::string error;
+  const std::optional<Arguments> arguments = ParseArguments(argc, argv, error);
+  if (!arguments) {
+    std::fprintf(stderr, "installer: %s\n", error.c_str());
+    std::fprintf(stderr, "Usage: %s [--yes] [--target DIR] [--info] [--verbose] [--help]\n", program);
+    return kExitUsage;
+  }
+  const Arguments& a = *arguments;
+  if (a.help) {
+    std::printf("Usage: %s [--yes] [--target DIR] [--info] [--verbose] [--help]\n", program);
+    std::fputs(kUsageText, stdout);
+    return kExitUpdated;
+  }
+
+  Installer in;
+  auto own_path = platform::ExecutablePath();
+  if (!own_path.ok()) return Fail(kExitDamaged, "cannot find the installer's own file");
+  in.path = WithBackslashes(*own_path);
+  in.folder = std::u16string(ParentPath(in.path));
+  auto opened = platform::OpenFile(in.path, platform::OpenMode::kRead);
+  if (!opened.ok()) return Fail(kExitDamaged, "cannot read the installer's own file '" + Shown(in.path) + "'");
+  in.file = std::move(*opened);
+  const LocatedPayload located = LocatePayload(*in.file);
+  if (located.status != PayloadStatus::kOk) {
+    return Fail(kExitDamaged, "'" + Shown(in.path) + "': " + DescribePayloadStatus(located.status) +
+                                  ". Nothing was changed.");
+  }
+  in.payload = located.payload;
+  const InstallerSettingsRecord& record = in.payload.record;
+
+  const std::u16string target = a.target ? SystemPath(*a.target) : in.folder;
+  if (!platform::IsDirectory(target)) return Fail(kExitUsage, "the folder '" + Shown(target) + "' does not exist");
+  const std::optional<std::u16string> key_folder = FindKeyFolder(in.folder, target);
+  const PackageSummary summary = ReadPackageSummary(*in.file, in.payload.package_start, key_folder.value_or(u""));
+
+  if (a.info) {
+    PrintInfo(in, summary, target, key_folder);
+    return kExitUpdated;
+  }
+
+  PrintBanner(record, target);
+  const bool terminal = platform::IsTerminal(platform::StandardStream::kOutput);
+  if (!a.yes && platform::IsTerminal(platform::StandardStream::kInput) && !Confirm(record, summary, target)) {
+    std::printf("Nothing was changed.\n");
+    return kExitDeclined;
+  }
+  if (key_folder && !CryptoAvailable(error)) {
+    return Fail(kExitFailed, "the update is to be checked with the public key in '" + Shown(*key_folder) +
+                                 "', but " + error + "; nothing was changed");
+  }
+
+  auto request = std::make_unique<DecodeRequest>();
+  *request = DecodeRequest{};
+  // Without a key file beside the installer or in the target the decoder
+  // would look in the current folder; the installer's folder is where one
+  // would have been put.
+  if (!ToUnits(in.path, request->package_path) || !ToUnits(target, request->old_folder) ||
+      !ToUnits(target, request->new_folder) || !ToUnits(key_folder.value_or(in.folder), request->key_folder)) {
+    return Fail(kExitUsage, "a path is longer than 319 characters");
+  }
+  request->package_start = static_cast<uint32_t>(in.payload.package_start);
+  if (key_folder) request->flags |= BW_DECODE_FLAG_REQUIRE_SIGNATURE;
+  request->backup = record.create_backup != 0 ? 1 : 0;
+  request->event_log = record.create_log != 0 ? 1 : 0;
+  request->rollback = record.rollback != 0 ? 1 : 0;
+  // The decoder applies one file at a time, so the threading switch has
+  // nothing to change; the rest follows the package.
+  request->delete_legacy_files = -1;
+  request->always_verify_crc = -1;
+  request->create_empty_folders = -1;
+  request->create_zero_sized_files = -1;
+
+  ProgressBar bar(stdout, terminal && !a.verbose);
+  request->progress_enabled = 1;
+  request->callback = &ProgressBar::Callback;
+  request->user_data = reinterpret_cast<uint64_t>(&bar);
+  uint32_t result = 0;
+  {
+    Narration narration(a.verbose);
+    ScopedNarrationSink scoped(narration);
+    result = decoder::DecodeMain(*request);
+  }
+  bar.Finish();
+
+  if (result != 0) {
+    std::string sentence = bar.detail().empty() ? Explain(result) : Shown(bar.detail());
+    const bool key_may_help = result == 700 || (summary.front_read && !summary.header_read);
+    if (!key_folder && key_may_help) {
+      sentence += " (no public-key file Brambleworth_public_key.bin was found beside the installer or in the "
+                  "target folder)";
+    }
+    std::fprintf(stderr, "Update failed (error %" PRIu32 "): %s\n", result, sentence.c_str());
+    return kExitFailed;
+  }
+  const DecodeCounts& c = bar.counts();
+  std::printf("Updated '%s'", Shown(target).c_str());
+  if (summary.front_read) std::printf(" to version %s", VersionText(summary.new_version).c_str());
+  if (c.reported) {
+    std::printf(" (%" PRId64 " written, %" PRId64 " copied, %" PRId64 " deleted, %" PRId64 " unchanged)", c.written,
+                c.copied, c.deleted, c.unchanged);
+  }
+  std::printf(".\n");
+  return kExitUpdated;
+}
+
+}  // namespace bw::installer

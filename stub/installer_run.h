@@ -1,0 +1,17 @@
+// One run of the installer: read the arguments, find and check the settings
+// and the package in the installer's own file, show what it is, ask, apply
+// the package to the target folder with the decoder and say how it went.
+#pragma once
+
+namespace bw::installer {
+
+// Exit statuses.
+inline constexpr int kExitUpdated = 0;       // the folder now holds the new version (also --help, --info)
+inline constexpr int kExitFailed = 1;        // the decoder refused or failed; its reason is printed
+inline constexpr int kExitUsage = 2;         // bad arguments, or no such target folder
+inline constexpr int kExitDamaged = 3;       // the installer file is damaged; nothing was touched
+inline constexpr int kExitDeclined = 4;      // the user answered no; nothing was touched
+
+int RunInstaller(int argc, char** argv);
+
+}  // namespace bw::installer
