@@ -17,8 +17,11 @@ endif()
 
 # In a fuzzing build every library is instrumented for coverage, so a fuzzer
 # is guided by the parser it drives and not only by its own harness.
+# BW_FUZZING takes the catch-all handlers out of the entry points: there an
+# exception is a finding, and must end the run instead of becoming a code.
 if(BW_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(BW_FUZZING=1)
 endif()
 
 # bw_warnings(target): the project's warning set on one target.

@@ -2,8 +2,15 @@
 // exactly equal to NEW. The decode runs in a child process that kills itself
 // (SIGKILL, nothing flushed or cleaned up) at its Nth change to the disk, for
 // every N, including inside the rollback swap between setting files aside and
-// copying the new ones in; then the decode is run again, sometimes killed
-// again early, and finally to its end.
+// copying the new ones in, and between copying aside a CPY1 source and
+// overwriting it (the trees hold two files that swap contents); then the
+// decode is run again, sometimes killed again early, and finally to its end.
+// The modes cover backup, rollback, verification on, and the event log on.
+//
+// What it does not cover: a kill is a process death, not a power loss, so
+// whether synced data survives the machine is not tested here; and kills
+// fall only at the interruption points of decoder/disk.h (before and after
+// each change), never inside the event log's writes.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -66,6 +73,14 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
   fs::create_directories(temp);
   // Rollback folders of killed runs land here, not in the real temporary folder.
   ScopedEnvironment temp_folder("TMPDIR", temp.string());
+  // The event log goes to the current folder, the children's too: a scratch
+  // one outside the target. Without logging, a log already there is left alone.
+  const fs::path logs = scratch / "logs";
+  const fs::path log = logs / "Brambleworth_logfile.log";
+  fs::create_directories(logs);
+  ScopedCurrentDirectory current_folder(logs);
+  const bool logging = mode.options.event_log > 0;
+  if (!logging) WriteFile(log, "a log of someone else's\n");
 
   Tree expected = Snapshot(new_dir);
   if (mode.legacy_kept && mode.make_trees == MakeEveryActionTrees) {
@@ -93,6 +108,11 @@ TEST_P(ConvergenceTest, KilledAtEveryStepAndRunAgainEndsAsNew) {
     last.narration = &said;
     ASSERT_EQ(ApplyPackage(package, work, work, last), kOk) << said;
     ExpectSameTree(expected, Snapshot(work, mode.skip));
+    if (logging) {
+      EXPECT_NE(ReadFile(log).find("Decoding Brambleworth archive complete!"), std::string::npos);
+    } else {
+      EXPECT_EQ(ReadFile(log), "a log of someone else's\n");
+    }
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -106,11 +126,23 @@ ApplyOptions InPlace(int8_t backup, int8_t rollback, int8_t legacy) {
   return options;
 }
 
+ApplyOptions Verified(ApplyOptions options) {
+  options.always_verify_crc = 1;
+  return options;
+}
+
+ApplyOptions Logged(ApplyOptions options) {
+  options.event_log = 1;
+  return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     InPlace, ConvergenceTest,
     ::testing::Values(Mode{"plain", InPlace(0, 0, 0), true, {}},
                       Mode{"backup", InPlace(1, 0, 0), true, {"bk"}},
                       Mode{"rollback", InPlace(0, 1, 1), false, {}},
+                      Mode{"verify", Verified(InPlace(0, 0, 0)), true, {}},
+                      Mode{"event_log", Logged(InPlace(0, 0, 0)), true, {}},
                       Mode{"kinds", InPlace(0, 0, 1), false, {}, MakeKindChangeTrees},
                       Mode{"kinds_rollback", InPlace(0, 1, 1), false, {}, MakeKindChangeTrees}),
     [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });

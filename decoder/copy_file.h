@@ -22,13 +22,13 @@ inline CopyTarget CopyTargetOf(const FileEntry& entry) {
 }
 
 // Copies `source` over `destination` → 0 or kCopySourceMissing,
-// kCopyFileSystemError, kCopySizeMismatch, kCopyCrcMismatch (only when
-// `verify`), kCopyZeroSizeFailed. The bytes are written beside the
-// destination (under a name recorded in `journal`, when given) and land only
-// when they have the entry's size (and CRC-32C), so a failed copy never
+// kCopyFileSystemError, kCopySizeMismatch, kCopyCrcMismatch,
+// kCopyZeroSizeFailed. The bytes are written beside the destination (under a
+// name recorded in `journal`, when given) and land only when they have the
+// entry's size and CRC-32C, whatever `verify` says, so a failed copy never
 // leaves a wrong file under the NEW name. With a `batch` the rename waits for
-// the batch. A destination that already holds the right bytes is accepted
-// whatever the copy did.
+// the batch. When the source is missing or the copy fails, a destination that
+// already has the entry's size (and, with `verify`, its CRC-32C) is accepted.
 uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
                          const CopyTarget& target, bool verify, Journal* journal,
                          disk::CommitBatch* batch);

@@ -1,6 +1,7 @@
 #include "decoder/decode.h"
 
 #include <ctime>
+#include <unordered_map>
 
 #include "brambleworth_decoder.h"
 #include "core/narration/narration.h"
@@ -186,6 +187,22 @@ void CreateFolders(DecodeContext& context) {
   Print(u"\n Done, res = %d [%s]\n", failures, failures > 0 ? u"Some folders could not be created" : u"All OK!");
 }
 
+// In place, a NEW file whose path the OLD version filled with other content of
+// the same size cannot be told from that old file by its size.
+void MarkSizeAmbiguous(DecodeContext& context) {
+  const auto& files = context.new_list.files;
+  context.size_ambiguous.assign(files.size(), false);
+  if (!context.requested_in_place) return;
+  std::unordered_map<std::u16string, size_t> old_by_path;
+  for (size_t i = 0; i < context.old_list.files.size(); ++i) old_by_path.emplace(context.OldRelative(i), i);
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto it = old_by_path.find(context.NewRelative(i));
+    if (it == old_by_path.end()) continue;
+    const FileEntry& old_entry = context.old_list.files[it->second];
+    context.size_ambiguous[i] = old_entry.size == files[i].size && old_entry.crc != files[i].crc;
+  }
+}
+
 // Everything that may refuse the update, before the first byte is written.
 uint32_t CheckBeforeWriting(DecodeContext& context, const DecodeArguments& arguments) {
   if (!context.follow_links) {
@@ -296,6 +313,7 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
   context.kept_at_target.assign(context.new_list.files.size(), false);
   context.held.assign(context.old_list.files.size(), {});
   context.verified.assign(context.new_list.files.size(), false);
+  MarkSizeAmbiguous(context);
 
   // One update of a folder at a time, from the first look at it to the result.
   auto lock = LockTarget(context, (arguments.flags & BW_DECODE_FLAG_NO_WAIT) == 0);

@@ -101,6 +101,17 @@ struct DecodeContext {
   // CRC-32C (written and verified, or found right), so the last check need
   // not read them again.
   std::vector<bool> verified;
+  // In place: NEW entries whose place the OLD version filled with other
+  // content of the very same size (two files that swap contents, a file
+  // rewritten at its size). A file of the right size there may still be the
+  // old one, so its size settles nothing: it is checked by CRC-32C even with
+  // verify off.
+  std::vector<bool> size_ambiguous;
+  // Whether a file found at NEW entry `index`'s place must match its CRC-32C
+  // to count as right: verify on, or a size that settles nothing.
+  bool CheckCrc(size_t index) const {
+    return options.verify_crc || (index < size_ambiguous.size() && size_ambiguous[index]);
+  }
 
   // What this decode learnt of files before changing them: kind, size and,
   // once read, CRC-32C, by full path. A path leaves it when a rename changes it.

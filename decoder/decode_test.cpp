@@ -323,5 +323,23 @@ TEST_F(DecodeTest, MetadataIsSavedAndForbiddenOverridesAreIgnored) {
   ExpectSame(NewTree(), Snapshot(target));
 }
 
+TEST_F(DecodeTest, ARequestToCloseAnApplicationThatIsNotRunningLetsTheUpdateGoOn) {
+  ASSERT_EQ(Build([](OptionsRecord& o) {
+    o.close_application = 1;
+    ToUnits(u"Sample Application Main Window", o.application_title);
+  }), 0u);
+  std::vector<uint32_t> progress;
+  std::string narration;
+  ApplyOptions options;
+  options.progress_codes = &progress;
+  options.narration = &narration;
+  const fs::path target = scratch_ / "target";
+  EXPECT_EQ(ApplyPackage(package_, old_, target, options), kOk);
+  EXPECT_NE(narration.find("Requesting to close a process! Name: Sample Application Main Window"), std::string::npos)
+      << narration.substr(0, 2000);
+  EXPECT_NE(std::find(progress.begin(), progress.end(), kProgressMetadataOrClose), progress.end());
+  ExpectSame(NewTree(), Snapshot(target));
+}
+
 }  // namespace
 }  // namespace bw::decoder::testing

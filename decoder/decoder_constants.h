@@ -2,6 +2,7 @@
 // numbers travel to installers and the builder, so they never change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace bw::decoder {
@@ -120,6 +121,22 @@ inline constexpr char16_t kRollbackFolderPrefix[] = u"brambleworth-rollback-";
 
 inline constexpr char16_t kCaptionProduct[] = u"Quillstream(TM) Plus (Folders)";
 inline constexpr char16_t kVersionText[] = u"2.57.113.4457";
+
+// ---- Versions ------------------------------------------------------------------------------------
+// The (version word, build) pairs Brambleworth_DLL_Decode_Get_Versions_ fills
+// in, by slot of ComponentVersions; the other slots stay as the caller left them.
+struct VersionSlot {
+  size_t slot;
+  uint32_t version_word;
+  uint32_t build;
+};
+inline constexpr VersionSlot kVersionSlots[] = {
+    {0, 145777, 810},   // 0x100
+    {1, 145777, 1648},  // 0x200
+    {2, 145777, 2856},  // 0x300
+    {3, 145777, 4457},  // 0x400: this decoder
+    {6, 145777, 1994},  // 0x500, after a 16-byte gap
+};
 
 // ---- Sizes -------------------------------------------------------------------------------------
 inline constexpr size_t kChecksumPiece = 16384;

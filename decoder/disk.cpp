@@ -233,7 +233,15 @@ void CommitBatch::Add(std::u16string work_path, std::u16string final_path) {
 std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* renamed) {
   std::vector<std::u16string> failed;
   if (pending_.empty()) return failed;
-  platform::SyncFileSystem(pending_.front().second);
+  // Through a work file: the final name may not exist yet. Bytes that are not
+  // known to be on the disk never take a final name, since a power loss would
+  // leave it holding a file of the right name and the wrong content; their
+  // work files stay journaled and the next run writes them again.
+  if (!platform::SyncFileSystem(pending_.front().first).ok()) {
+    for (auto& [work, final] : pending_) failed.push_back(final);
+    pending_.clear();
+    return failed;
+  }
   std::vector<std::u16string> folders;
   for (auto& [work, final] : pending_) {
     if (MoveReplace(work, final).ok()) {

@@ -1,9 +1,18 @@
-// The decoder's changes to files in the target go through here. Files are
-// never rewritten where they stand: new content is written under a journaled
-// work name beside the final name and renamed over it, in batches that are
-// synced before the renames and whose folders are synced after them, so an
-// interrupted update leaves each file's final name with its old or its new
-// content, and running the decode again finishes the job.
+// The decoder's changes to the target folder and the rollback folder go
+// through here, each between two interruption points (see Step). Three
+// writers stand outside: the work journal appends to its own file (between
+// the same points), and the event log and a saved metadata file, which lie
+// where the caller puts them, are written directly.
+//
+// Files are never rewritten where they stand: new content is written under a
+// journaled work name beside the final name and renamed over it, in batches
+// that are synced before the renames and whose folders are synced after them.
+// So an interrupted update leaves a file's final name with its old or its new
+// content, with two exceptions where the name is absent for a while: in
+// backup mode the OLD file is moved into the backup before its new content
+// lands, and a rollback swap sets the old file aside before it copies the new
+// one in. Either way running the decode again finishes the job: it decodes
+// from the backup, or the journal gives the set-aside file its name back.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +51,8 @@ platform::Status InjectedFault(std::u16string_view path);
 
 // ---- Plain changes ------------------------------------------------------------------
 platform::Status CreateDirectories(std::u16string_view path);
-// Renames `from` over `to` in one atomic step (same folder in every use).
+// Renames `from` over `to` in one atomic step. Every use stays inside one
+// folder tree: a work file beside its final name, or a file and its backup.
 platform::Status MoveReplace(std::u16string_view from, std::u16string_view to);
 // Renames `from` to `to`, refusing when `to` exists.
 platform::Status Move(std::u16string_view from, std::u16string_view to);
@@ -61,9 +71,13 @@ platform::Status EnsureAttributesAndTime(std::u16string_view path, uint32_t attr
 platform::Status CreateEmptyFile(std::u16string_view path);
 
 // ---- Renames made durable together ----------------------------------------------------
-// Committed files wait here; Flush syncs the file system once, renames each
-// over its final name and then syncs every folder a rename changed. One sync
-// for many files costs far less than a sync per file.
+// Committed files wait here; Flush syncs the file system of the first work
+// file once, renames each over its final name and then syncs every folder a
+// rename changed. One sync for many files costs far less than a sync per
+// file. A batch holds files of one folder (the target or the rollback
+// folder), so one file system, unless the caller lets paths follow a folder
+// link to another one; such files are renamed without their bytes synced.
+// When the sync fails nothing is renamed.
 class CommitBatch {
  public:
   CommitBatch() = default;

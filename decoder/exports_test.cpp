@@ -1,39 +1,53 @@
-// The shared library as an installer or the builder binds it: two exports by
-// name, the version pairs, a whole decode through the export.
+// The shared library as an installer or the builder binds it: its whole
+// export table, the exports by name, the version pairs, a whole decode
+// through the export.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "brambleworth_decoder.h"
 #include "core/platform/shared_library.h"
+#include "core/platform/test_exported_names.h"
 #include "core/text/utf16.h"
+#include "decoder/decoder_constants.h"
+#include "decoder/exports/export_names.h"
 #include "decoder/test_support/decoder_test_support.h"
 
 namespace bw::decoder::testing {
 namespace {
 
 #if defined(BW_DECODER_LIBRARY_PATH)
-TEST(DecoderExports, BoundByNameTheyReportVersionsAndDecode) {
+TEST(DecoderExports, ExactlyTheListedOnesBoundByNameReportVersionsAndDecode) {
+  const auto exported = platform::ExportedNames(BW_DECODER_LIBRARY_PATH);
+  ASSERT_TRUE(exported.has_value()) << BW_DECODER_LIBRARY_PATH;
+  EXPECT_EQ(*exported, std::set<std::string>(std::begin(kExportNames), std::end(kExportNames)));
+
   auto library = platform::SharedLibrary::Load(Utf8ToUtf16(BW_DECODER_LIBRARY_PATH));
   ASSERT_TRUE(library.ok()) << library.status().message();
+  for (const char* name : kExportNames) EXPECT_NE(library->Find(name), nullptr) << name;
   auto versions_export = reinterpret_cast<uint32_t (*)(ComponentVersions*)>(
       library->Find("Brambleworth_DLL_Decode_Get_Versions_"));
   auto decode_export =
       reinterpret_cast<uint32_t (*)(const DecodeRequest*)>(library->Find("Main_Delta_Folders_Decode_Main_"));
   ASSERT_NE(versions_export, nullptr);
   ASSERT_NE(decode_export, nullptr);
-  EXPECT_EQ(library->Find("_ZN2bw7decoder10DecodeMainERK13DecodeRequest"), nullptr);  // nothing else leaks
 
   ComponentVersions versions;
   std::memset(&versions, 0xAB, sizeof(versions));
   EXPECT_EQ(versions_export(&versions), 0u);
-  const uint32_t expected[][2] = {{145777, 810}, {145777, 1648}, {145777, 2856}, {145777, 4457}};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(versions.slot[i].version_word, expected[i][0]);
-    EXPECT_EQ(versions.slot[i].build, expected[i][1]);
+  std::set<size_t> filled;
+  for (const VersionSlot& v : kVersionSlots) {
+    EXPECT_EQ(versions.slot[v.slot].version_word, v.version_word) << v.slot;
+    EXPECT_EQ(versions.slot[v.slot].build, v.build) << v.slot;
+    filled.insert(v.slot);
   }
-  EXPECT_EQ(versions.slot[4].build, 0xABABABABu);  // the 16-byte gap stays untouched
-  EXPECT_EQ(versions.slot[6].build, 1994u);
+  for (size_t i = 0; i < std::size(versions.slot); ++i) {
+    if (filled.contains(i)) continue;
+    EXPECT_EQ(versions.slot[i].version_word, 0xABABABABu) << i;  // the gap and the rest stay untouched
+    EXPECT_EQ(versions.slot[i].build, 0xABABABABu) << i;
+  }
 
   EXPECT_EQ(decode_export(nullptr), 1u);
   ScratchDir scratch;

@@ -87,10 +87,11 @@ bool SameSize(std::u16string_view path, const FileEntry& entry) {
 }
 
 // The destination is left alone when it already has the entry's size (and,
-// with verify, its CRC-32C).
-bool DestinationIsRight(DecodeContext& context, std::u16string_view path, const FileEntry& entry) {
+// with verify or a size that settles nothing, its CRC-32C).
+bool DestinationIsRight(DecodeContext& context, std::u16string_view path, size_t index) {
+  const FileEntry& entry = context.new_list.files[index];
   if (!SameSize(path, entry)) return false;
-  if (!context.options.verify_crc) return true;
+  if (!context.CheckCrc(index)) return true;
   Print(u"\n Checking CRC32-C :: ");
   uint32_t crc = 0;
   const bool match = disk::FileCrc32c(path, &crc) && crc == entry.crc;
@@ -125,8 +126,8 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
       ++context.counters.files_unchanged;
       continue;
     }
-    if (DestinationIsRight(context, destination, entry)) {
-      context.verified[i] = context.options.verify_crc;
+    if (DestinationIsRight(context, destination, i)) {
+      context.verified[i] = context.CheckCrc(i);
       ++context.counters.files_unchanged;
       disk::EnsureAttributesAndTime(destination, entry.attributes, WriteTime(entry));
       continue;
@@ -143,7 +144,7 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
             matched, entry.name);
       Print(u"\n from NEW: %s\n   to NEW: %s\n", source, destination);
     }
-    if (CopyFileChecked(source, destination, CopyTargetOf(entry), context.options.verify_crc,
+    if (CopyFileChecked(source, destination, CopyTargetOf(entry), context.CheckCrc(i),
                         context.JournalFor(destination), &context.commits) != kOk) {
       ++context.counters.copy_warnings;
     } else {

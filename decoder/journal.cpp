@@ -193,6 +193,12 @@ platform::Status Journal::Append(const JournalRecord& record) {
 platform::Status Journal::Sync() {
   if (!file_) return {};
   if (!file_->Sync()) return file_->status();
+  // A journal this run created is found after a power loss only once the
+  // root's entry for it is on the disk too.
+  if (!root_synced_) {
+    if (auto status = platform::SyncDirectory(root_); !status.ok()) return status;
+    root_synced_ = true;
+  }
   return {};
 }
 

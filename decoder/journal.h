@@ -68,7 +68,7 @@ class Journal {
   // Records a folder outside the root (the rollback folder).
   platform::Status RecordTempFolder(std::u16string_view folder);
   platform::Status RecordCommit();
-  // Makes the records written so far durable.
+  // Makes the records written so far durable, and the journal's own name.
   platform::Status Sync();
   // The update is complete and no work file is left: the journal goes.
   // False when it could not be deleted.
@@ -90,6 +90,7 @@ class Journal {
   std::vector<JournalRecord> earlier_;
   std::vector<JournalRecord> records_;
   std::unique_ptr<platform::File> file_;
+  bool root_synced_ = false;
 };
 
 // Full path of a record's work file.

@@ -44,7 +44,7 @@ bool NewFileWriter::Open(uint32_t index) {
   file.size = entry.size;
   file.expected_crc = entry.crc;
   context_.touched.insert(context_.NewRelative(index));
-  const bool verify = context_.options.verify_crc;
+  const bool verify = context_.CheckCrc(index);
 
   if (context_.redirected()) {
     // Rollback: a file already right in the target is not rebuilt.

@@ -31,7 +31,7 @@ std::vector<Shortfall> CheckResult(DecodeContext& context) {
                                              static_cast<int64_t>(info->size), static_cast<int64_t>(entry.size))});
       continue;
     }
-    if (!context.options.verify_crc || (i < context.verified.size() && context.verified[i])) continue;
+    if (!context.CheckCrc(i) || (i < context.verified.size() && context.verified[i])) continue;
     uint32_t crc = 0;
     if (!disk::FileCrc32c(path, &crc)) {
       shortfalls.push_back({relative, u"cannot be read"});

@@ -15,7 +15,8 @@ struct Shortfall {
 };
 
 // Every NEW file at its final place with its listed size (and CRC-32C when
-// verify is on, unless this decode has just checked it); every listed empty
+// verify is on or its size settles nothing, unless this decode has just
+// checked it); every listed empty
 // folder and zero-size file, when those options are on; every legacy file
 // gone, when legacy deletion ran. Returns what is not so.
 std::vector<Shortfall> CheckResult(DecodeContext& context);

@@ -212,7 +212,7 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   Print(u"\n\n Copying items from temp to new folder:");
   for (size_t i : moving) {
     if (CopyFileChecked(context.NewPath(i), context.TargetPath(i), CopyTargetOf(files[i]),
-                        context.options.verify_crc, &journal, &context.commits) != kOk) {
+                        context.CheckCrc(i), &journal, &context.commits) != kOk) {
       ++result.issues;
     }
   }
@@ -223,7 +223,7 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
     give_back(true);
     return result;
   }
-  for (size_t i : moving) context.verified[i] = context.options.verify_crc;
+  for (size_t i : moving) context.verified[i] = context.CheckCrc(i);
 
   // From here on an interrupted run completes the swap instead of undoing it.
   if (!journal.RecordCommit().ok() || !journal.Sync().ok()) {

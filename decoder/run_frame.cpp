@@ -99,7 +99,6 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
   Print(u"\n Decoding ARCHIVE %s", package_path);
 
   EventLog event_log(kEventLogFileName);
-  event_log.Reset();
 
   DecodeContext context;
   context.progress_enabled = request.progress_enabled != 0;
@@ -116,6 +115,9 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
   const bool logging =
       request.event_log != -1 ? request.event_log != 0 : (pre.options_read && pre.options.record.create_event_log != 0);
   if (logging) {
+    // The log of an earlier decode goes; without logging the current folder
+    // is not touched at all.
+    event_log.Reset();
     context.event_log = &event_log;
     event_log.Log(1, Format(u"%s v%s", kCaptionProduct, kVersionText));
     event_log.Log(2, package_path);
@@ -159,6 +161,11 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
 }  // namespace
 
 uint32_t DecodeMain(const DecodeRequest& request) {
+#if defined(BW_FUZZING)
+  // Nothing catches here: a thrown error reaches std::terminate where it was
+  // thrown, and the fuzzer reports it.
+  return DecodeMainUnguarded(request);
+#else
   try {
     return DecodeMainUnguarded(request);
   } catch (const std::bad_alloc&) {
@@ -166,15 +173,11 @@ uint32_t DecodeMain(const DecodeRequest& request) {
   } catch (...) {
     return kAllocationFailed;
   }
+#endif
 }
 
 void GetVersions(ComponentVersions& versions) {
-  constexpr uint32_t kVersionWord = 145777;
-  versions.slot[0] = {kVersionWord, 810};   // 0x100
-  versions.slot[1] = {kVersionWord, 1648};  // 0x200
-  versions.slot[2] = {kVersionWord, 2856};  // 0x300
-  versions.slot[3] = {kVersionWord, 4457};  // 0x400: this decoder
-  versions.slot[6] = {kVersionWord, 1994};  // 0x500, after a 16-byte gap
+  for (const VersionSlot& v : kVersionSlots) versions.slot[v.slot] = {v.version_word, v.build};
 }
 
 }  // namespace bw::decoder

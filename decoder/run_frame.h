@@ -9,7 +9,8 @@
 
 namespace bw::decoder {
 
-// Runs one decode for `request`. Never throws.
+// Runs one decode for `request`. Never throws: an exception becomes 105,
+// except in fuzz builds (BW_FUZZING), where it ends the process.
 uint32_t DecodeMain(const DecodeRequest& request);
 
 // Fills the decoder's version pairs, leaving the other bytes untouched.

@@ -559,9 +559,13 @@ class BuildRun {
   package::LanternhollowRecord header_;
 };
 
-// No exception leaves an entry point.
+// No exception leaves an entry point. In fuzz builds (BW_FUZZING) nothing is
+// caught: a thrown error is a finding and ends the run where it was thrown.
 template <typename Body>
 uint32_t Guarded(Body&& body) {
+#if defined(BW_FUZZING)
+  return body();
+#else
   try {
     return body();
   } catch (const std::bad_alloc&) {
@@ -573,6 +577,7 @@ uint32_t Guarded(Body&& body) {
   } catch (...) {
     return kScanFailed;
   }
+#endif
 }
 
 bool ContainersGiven(const CallerContainers& c) {
@@ -644,16 +649,7 @@ uint32_t AnalyzeDelta(BuildParameters* parameters) {
 
 uint32_t GetVersions(ComponentVersions* versions) {
   if (versions == nullptr) return kOk;
-  struct Component {
-    uint32_t id, version_word, build;
-  };
-  static constexpr Component kComponents[] = {
-      {0x100, 145777, 1076}, {0x200, 145777, 2149}, {0x300, 145777, 2856}, {0x400, 145777, 4457}};
-  for (const Component& c : kComponents) {
-    const size_t slot = c.id / 0x100 - 1;
-    versions->slot[slot].version_word = c.version_word;
-    versions->slot[slot].build = c.build;
-  }
+  for (const VersionSlot& v : kVersionSlots) versions->slot[v.slot] = {v.version_word, v.build};
   return kOk;
 }
 

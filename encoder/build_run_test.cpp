@@ -9,12 +9,15 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "core/narration/narration.h"
 #include "core/platform/shared_library.h"
+#include "core/platform/test_exported_names.h"
 #include "core/platform/test_special_files.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
+#include "encoder/exports/export_names.h"
 #include "encoder/list_filters.h"
 #include "encoder/new_file_blocks.h"
 #include "encoder/testing/package_rebuild.h"
@@ -619,28 +622,34 @@ TEST_F(BuildTest, ItemsThePackageCannotCarry) {
   }
 }
 
-TEST(EncoderLibrary, ExportsOnlyTheFiveEntryPoints) {
+// The library's whole export table is the list in export_names.h, each name
+// binds, and the version export fills its slots and nothing else.
+TEST(EncoderLibrary, ExportsExactlyItsListedEntryPoints) {
+  const auto exported = platform::ExportedNames(BW_ENCODER_LIBRARY_PATH);
+  ASSERT_TRUE(exported.has_value()) << BW_ENCODER_LIBRARY_PATH;
+  EXPECT_EQ(*exported, std::set<std::string>(std::begin(kExportNames), std::end(kExportNames)));
+
   auto library = platform::SharedLibrary::Load(Utf8ToUtf16(BW_ENCODER_LIBRARY_PATH));
   ASSERT_TRUE(library.ok()) << library.status().message();
-  for (const char* name :
-       {"Main_Delta_Folders_Encode_Main_Parse_Folders", "Main_Delta_Folders_Encode_Main_ComputeDelta2",
-        "Main_Delta_Folders_Encode_Main_ComputeDelta", "Main_Delta_Folders_Encode_Main_AnalyzeDelta",
-        "Brambleworth_DLL_Encode_Get_Versions_"})
-    EXPECT_NE(library->Find(name), nullptr) << name;
-  EXPECT_EQ(library->Find("_ZN2bw7encoder12ComputeDeltaESt4spanIKhLm18446744073709551615EES3_NS0_11DeltaMethodEPNS0_15DeltaStatisticsE"),
-            nullptr);
+  for (const char* name : kExportNames) EXPECT_NE(library->Find(name), nullptr) << name;
 
-  using GetVersions = uint32_t (*)(ComponentVersions*);
-  auto get = reinterpret_cast<GetVersions>(library->Find("Brambleworth_DLL_Encode_Get_Versions_"));
+  using GetVersionsExport = uint32_t (*)(ComponentVersions*);
+  auto get = reinterpret_cast<GetVersionsExport>(library->Find("Brambleworth_DLL_Encode_Get_Versions_"));
+  ASSERT_NE(get, nullptr);
   ComponentVersions v;
   std::memset(&v, 0xAB, sizeof v);
   ASSERT_EQ(get(&v), 0u);
-  const uint32_t builds[] = {1076, 2149, 2856, 4457};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(v.slot[i].version_word, 145777u);
-    EXPECT_EQ(v.slot[i].build, builds[i]);
+  std::set<size_t> filled;
+  for (const VersionSlot& slot : kVersionSlots) {
+    EXPECT_EQ(v.slot[slot.slot].version_word, slot.version_word) << slot.slot;
+    EXPECT_EQ(v.slot[slot.slot].build, slot.build) << slot.slot;
+    filled.insert(slot.slot);
   }
-  for (int i = 4; i < 8; ++i) EXPECT_EQ(v.slot[i].build, 0xABABABABu);  // untouched
+  for (size_t i = 0; i < std::size(v.slot); ++i) {
+    if (filled.contains(i)) continue;
+    EXPECT_EQ(v.slot[i].version_word, 0xABABABABu) << i;  // untouched
+    EXPECT_EQ(v.slot[i].build, 0xABABABABu) << i;
+  }
 }
 
 }  // namespace

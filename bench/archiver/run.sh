@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Size and speed of Harrowbox64 against `tar | xz -9` and
 # `tar | zstd -19 --long=27` on real folder trees, all in one run, with the
-# Harrowbox figures also given as ratios to each peer.
+# Harrowbox figures also given as ratios to each peer, and the peak memory of
+# every pack and unpack: the largest resident set GNU time (/usr/bin/time)
+# reports for the compressing or decompressing process (tar's own few MiB
+# are left out).
 #
 # Trees: the installed contents of two npm packages (typescript 5.4.5 and
 # @esbuild/linux-x64 0.20.2, fetched once into bench/data/archiver/) and a
@@ -23,6 +26,7 @@ missing=()
 command -v xz >/dev/null || missing+=(xz-utils)
 command -v zstd >/dev/null || missing+=(zstd)
 command -v npm >/dev/null || missing+=(npm)
+[ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed apt-get update -qq
   sudo_if_needed apt-get install -y -qq "${missing[@]}"
@@ -65,6 +69,9 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 mbps() { awk -v n="$1" -v s="$2" 'BEGIN { if (s <= 0) s = 0.001; printf "%.1f", n / 1048576 / s }'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", 100 * a / b }'; }
 times() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# peak FILE COMMAND...: runs COMMAND, keeping its largest resident set (KiB) in FILE.
+peak() { local f=$1; shift; /usr/bin/time -f %M -o "$f" "$@"; }
+mib_of() { awk '{ printf "%.0f", $1 / 1024 }' "$1"; }
 
 # Fingerprint of the non-empty files (what Harrowbox archives) of a tree.
 fingerprint() { (cd "$1" && find . -type f -size +0 -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16); }
@@ -73,8 +80,8 @@ report=$out/results.md
 {
   echo "Harrowbox64 against tar|xz -9 and tar|zstd -19 --long=27 ($(date -u +%Y-%m-%d), $(nproc) cores, one thread each)"
   echo
-  echo "| tree | files | MiB | tool | size MiB | size % | pack MiB/s | unpack MiB/s |"
-  echo "|---|---|---|---|---|---|---|---|"
+  echo "| tree | files | MiB | tool | size MiB | size % | pack MiB/s | unpack MiB/s | pack peak MiB | unpack peak MiB |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
 } >"$report"
 ratios=""
 
@@ -88,39 +95,41 @@ for t in $trees; do
   mkdir -p "$work"
 
   # Harrowbox64
-  a=$(now); "$HARROWBOX" e "$work/a.hrwb" "$src" >"$work/e.log"; b=$(now)
+  a=$(now); peak "$work/h_pack.kib" "$HARROWBOX" e "$work/a.hrwb" "$src" >"$work/e.log"; b=$(now)
   h_pack=$(seconds "$a" "$b")
-  a=$(now); "$HARROWBOX" d "$work/a.hrwb" "$work/h" >"$work/d.log"; b=$(now)
+  a=$(now); peak "$work/h_unpack.kib" "$HARROWBOX" d "$work/a.hrwb" "$work/h" >"$work/d.log"; b=$(now)
   h_unpack=$(seconds "$a" "$b")
   grep -q "Done\.$" "$work/d.log" || { echo "Harrowbox64 d failed on $t" >&2; exit 1; }
   [ "$(fingerprint "$work/h")" = "$expect" ] || { echo "Harrowbox64 round trip differs on $t" >&2; exit 1; }
   h_size=$(stat -c %s "$work/a.hrwb")
 
   # tar | xz -9
-  a=$(now); tar cf - -C "$src" . | xz -9 -T1 >"$work/a.tar.xz"; b=$(now)
+  a=$(now); tar cf - -C "$src" . | peak "$work/x_pack.kib" xz -9 -T1 >"$work/a.tar.xz"; b=$(now)
   x_pack=$(seconds "$a" "$b")
   mkdir -p "$work/x"
-  a=$(now); xz -dc "$work/a.tar.xz" | tar xf - -C "$work/x"; b=$(now)
+  a=$(now); peak "$work/x_unpack.kib" xz -dc "$work/a.tar.xz" | tar xf - -C "$work/x"; b=$(now)
   x_unpack=$(seconds "$a" "$b")
   x_size=$(stat -c %s "$work/a.tar.xz")
 
   # tar | zstd -19 --long=27
-  a=$(now); tar cf - -C "$src" . | zstd -q -19 --long=27 -T1 -o "$work/a.tar.zst"; b=$(now)
+  a=$(now); tar cf - -C "$src" . | peak "$work/z_pack.kib" zstd -q -19 --long=27 -T1 -o "$work/a.tar.zst"; b=$(now)
   z_pack=$(seconds "$a" "$b")
   mkdir -p "$work/z"
-  a=$(now); zstd -q -dc --long=27 "$work/a.tar.zst" | tar xf - -C "$work/z"; b=$(now)
+  a=$(now); peak "$work/z_unpack.kib" zstd -q -dc --long=27 "$work/a.tar.zst" | tar xf - -C "$work/z"; b=$(now)
   z_unpack=$(seconds "$a" "$b")
   z_size=$(stat -c %s "$work/a.tar.zst")
 
   mib=$(awk -v n="$bytes" 'BEGIN { printf "%.1f", n / 1048576 }')
-  row() {  # tool size pack unpack
-    printf '| %s | %s | %s | %s | %.2f | %s | %s | %s |\n' "$t" "$files" "$mib" "$1" \
+  row() {  # tool size pack unpack prefix-of-the-peak-files
+    printf '| %s | %s | %s | %s | %.2f | %s | %s | %s | %s | %s |\n' "$t" "$files" "$mib" "$1" \
       "$(awk -v n="$2" 'BEGIN { print n / 1048576 }')" "$(pct "$2" "$bytes")" \
-      "$(mbps "$bytes" "$3")" "$(mbps "$bytes" "$4")" >>"$report"
+      "$(mbps "$bytes" "$3")" "$(mbps "$bytes" "$4")" \
+      "$(mib_of "$work/$5_pack.kib")" "$(mib_of "$work/$5_unpack.kib")" >>"$report"
   }
-  row Harrowbox64 "$h_size" "$h_pack" "$h_unpack"
-  row "tar+xz -9" "$x_size" "$x_pack" "$x_unpack"
-  row "tar+zstd -19 --long=27" "$z_size" "$z_pack" "$z_unpack"
+  row Harrowbox64 "$h_size" "$h_pack" "$h_unpack" h
+  row "tar+xz -9" "$x_size" "$x_pack" "$x_unpack" x
+  row "tar+zstd -19 --long=27" "$z_size" "$z_pack" "$z_unpack" z
+
   ratios+="| $t | $(times "$h_size" "$x_size") | $(times "$x_pack" "$h_pack") | $(times "$x_unpack" "$h_unpack")"
   ratios+=" | $(times "$h_size" "$z_size") | $(times "$z_pack" "$h_pack") | $(times "$z_unpack" "$h_unpack") |"$'\n'
   rm -rf "$work/h" "$work/x" "$work/z"

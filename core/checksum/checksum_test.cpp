@@ -17,23 +17,30 @@ TEST(Crc32c, CheckValues) {
   EXPECT_EQ(Crc32c(0, nullptr, 0), 0u);
 }
 
-TEST(Crc32c, HardwareMatchesPortableAndPiecesMatchWhole) {
+std::vector<uint8_t> RandomData(size_t size) {
   std::mt19937 rng(7);
-  std::vector<uint8_t> data(100000);
+  std::vector<uint8_t> data(size);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  const uint32_t whole = Crc32cPortable(0, data.data(), data.size());
-  if (Crc32cHardwareAvailable()) {
-    // Every length 0..80 covers the 32-byte steps and the 0..31-byte tail.
-    for (size_t n = 0; n <= 80; ++n)
-      EXPECT_EQ(Crc32cHardware(0, data.data() + 3, n), Crc32cPortable(0, data.data() + 3, n)) << n;
-    EXPECT_EQ(Crc32cHardware(0, data.data(), data.size()), whole);
-  }
+  return data;
+}
+
+TEST(Crc32c, PiecesMatchWhole) {
+  const std::vector<uint8_t> data = RandomData(100000);
   uint32_t pieces = 0;
   for (size_t at = 0; at < data.size(); at += 16384) {
     const size_t n = std::min<size_t>(16384, data.size() - at);
     pieces = Crc32c(pieces, data.data() + at, n);
   }
-  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(pieces, Crc32cPortable(0, data.data(), data.size()));
+}
+
+TEST(Crc32c, HardwareMatchesPortable) {
+  if (!Crc32cHardwareAvailable()) GTEST_SKIP() << "this processor has no CRC-32C instruction";
+  const std::vector<uint8_t> data = RandomData(100000);
+  // Every length 0..80 covers the 32-byte steps and the 0..31-byte tail.
+  for (size_t n = 0; n <= 80; ++n)
+    EXPECT_EQ(Crc32cHardware(0, data.data() + 3, n), Crc32cPortable(0, data.data() + 3, n)) << n;
+  EXPECT_EQ(Crc32cHardware(0, data.data(), data.size()), Crc32cPortable(0, data.data(), data.size()));
 }
 
 TEST(Adler32, SeededWithAllOnes) {

@@ -20,8 +20,6 @@ TEST(Process, ExecutableAndLibraries) {
   EXPECT_NE(libc->Find("strlen"), nullptr);
   EXPECT_EQ(libc->Find("no_such_export_anywhere"), nullptr);
   EXPECT_FALSE(SharedLibrary::Load(u"libno_such_library.so").ok());
-  // Without windows nothing is found, and the decode goes on.
-  EXPECT_FALSE(RequestWindowClose(u"Some Application"));
 #endif
 }
 

@@ -106,6 +106,8 @@ void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir) {
   WriteFile(old_dir / "legacy.txt", "dropped by the new version\n");
   WriteFile(old_dir / "gone/only.txt", "a folder that disappears\n");
   WriteFile(old_dir / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0644));
+  WriteFile(old_dir / "swap_a.bin", RandomBytes(3000, 5));
+  WriteFile(old_dir / "swap_b.bin", RandomBytes(3000, 6));
 
   WriteFile(new_dir / "same.txt", "unchanged content\n");
   WriteFile(new_dir / "changed.bin", changed);
@@ -117,6 +119,8 @@ void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir) {
   WriteFile(new_dir / "zero/zero.txt", "");
   WriteFile(new_dir / "script.sh", "#!/bin/sh\necho hello\n", fs::perms(0755));
   WriteFile(new_dir / "mode.sh", "#!/bin/sh\necho same bytes\n", fs::perms(0755));
+  WriteFile(new_dir / "swap_a.bin", RandomBytes(3000, 6));
+  WriteFile(new_dir / "swap_b.bin", RandomBytes(3000, 5));
   fs::create_directories(new_dir / "empty_dir/inner");
 }
 
@@ -175,7 +179,7 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
   ToUnits(U16(new_dir), request->new_folder);
   request->create_empty_folders = options.create_empty_folders;
   request->create_zero_sized_files = options.create_zero_sized_files;
-  request->event_log = 0;
+  request->event_log = options.event_log;
   request->rollback = options.rollback;
   request->delete_legacy_files = options.delete_legacy_files;
   request->backup = options.backup;
@@ -238,6 +242,15 @@ ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value)
 }
 
 ScopedEnvironment::~ScopedEnvironment() { PutEnvironment(name_, had_value_ ? &saved_ : nullptr); }
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const fs::path& folder) : saved_(fs::current_path()) {
+  fs::current_path(folder);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  std::error_code error;
+  fs::current_path(saved_, error);
+}
 
 std::vector<size_t> FindTag(const std::string& bytes, const char (&tag)[5]) {
   std::vector<size_t> found;

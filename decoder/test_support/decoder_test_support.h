@@ -56,9 +56,10 @@ void ExpectSameTree(const Tree& expected, const Tree& actual);
 void CopyTree(const fs::path& from, const fs::path& to);
 
 // OLD and NEW trees that use every action: NEW (one file spanning blocks of
-// 64 KiB), UPD, SAME, CPY1, CPY2, empty folders, zero-sized files (one of them
-// had content before), a mode change on an unchanged file and files and a
-// folder the new version drops.
+// 64 KiB), UPD, SAME, CPY1 (two files of one size that swap contents, so
+// each copy's source is overwritten by the update), CPY2, empty folders,
+// zero-sized files (one of them had content before), a mode change on an
+// unchanged file and files and a folder the new version drops.
 void MakeEveryActionTrees(const fs::path& old_dir, const fs::path& new_dir);
 // OLD and NEW trees where paths change kind: a file `x` becomes a folder
 // (x/f.txt), a folder `y` (y/g.txt, y/inner/h.txt) becomes a file, a file three
@@ -88,6 +89,7 @@ struct ApplyOptions {
   int8_t always_verify_crc = -1;
   int8_t create_empty_folders = -1;
   int8_t create_zero_sized_files = -1;
+  int8_t event_log = 0;  // the log goes to the current folder
   uint32_t package_start = 0;
   uint8_t flags = 0;  // BW_DECODE_FLAG_*
   fs::path key_folder;
@@ -114,6 +116,19 @@ class ScopedEnvironment {
   std::string name_;
   std::string saved_;
   bool had_value_ = false;
+};
+
+// Makes `folder` the current folder for the object's lifetime (where the
+// event log goes), then returns to the previous one.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const fs::path& folder);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
 };
 
 // Swallows narration so test output stays readable, or keeps it in `kept`.

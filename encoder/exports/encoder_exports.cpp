@@ -1,5 +1,5 @@
-// The five exports of the encoder library: plain C names over the library's
-// logic, which never lets an exception out.
+// The six exports of the encoder library (export_names.h lists them): plain C
+// names over the library's logic, which never lets an exception out.
 #include "brambleworth_encoder.h"
 #include "core/narration/narration.h"
 #include "encoder/build_run.h"
