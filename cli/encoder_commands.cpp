@@ -342,6 +342,8 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
     return ReportUsage("the metadata path is longer than 639 characters");
   if (o.metadata_present != 0) {
     const std::string metadata = a.metadata.empty() ? Native(std::u16string(o.metadata_file_name)) : a.metadata;
+    if (metadata.empty())
+      return ReportFailure("'" + a.project + "' uses a metadata file but names none; set $METADATA_FILE_NAME$ in it");
     if (const std::string why = NotAFileReason(metadata); !why.empty())
       return ReportFailure("the metadata file '" + metadata + "' " + why +
                            (a.metadata.empty() ? "; set $METADATA_FILE_NAME$ in the project or name the file with "
