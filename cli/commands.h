@@ -10,5 +10,8 @@ namespace bw::cli {
 void RegisterEncoderCommands(CLI::App& app, int& exit_code);  // build, analyze
 void RegisterDecoderCommands(CLI::App& app, int& exit_code);      // apply
 void RegisterPackageToolCommands(CLI::App& app, int& exit_code);  // info, keygen, sign, verify
+void RegisterProjectCommands(CLI::App& app, int& exit_code);      // project new, get, set, show
+void RegisterDeployCommands(CLI::App& app, int& exit_code);       // deploy
+void RegisterHashCommands(CLI::App& app, int& exit_code);         // hash
 
 }  // namespace bw::cli

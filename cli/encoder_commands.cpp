@@ -1,7 +1,9 @@
 // build and analyze: drive the encoder library through its exports with one
 // BuildParameters record and the progress callback, as the builder does. The
-// defaults are the builder's project defaults, so both make the same package
-// from the same folders. analyze runs the build itself into a private
+// record is filled by the builder's own code from project variables: a
+// project named with --project, or the command line's defaults, with every
+// option given on the command line written over the project's value. So the
+// builder and this tool make the same package from the same settings. analyze runs the build itself into a private
 // temporary folder and stops it once the lists are written, so the preview
 // holds exactly what the package would: same options, same checks, same
 // classification.
@@ -16,12 +18,16 @@
 #include <vector>
 
 #include "brambleworth_encoder.h"
+#include "builder/project/project_variables.h"
+#include "builder/project/variable_names.h"
+#include "builder/workflow/project_build_record.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/output_options.h"
 #include "cli/package_contents.h"
 #include "cli/progress_display.h"
+#include "cli/project_support.h"
 #include "cli/report.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
@@ -38,7 +44,8 @@
 namespace bw::cli {
 namespace {
 
-constexpr uint32_t kBuilderBufferSize = 0x100000;
+using builder::kBuilderBufferSize;
+namespace var = builder::var;
 // The progress answer that stops a preview once the lists are written.
 constexpr int kStopPreview = 1;
 
@@ -135,6 +142,10 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
 // ---- Options shared by build and analyze ------------------------------------------
 
 struct BuildArguments {
+  // The command, to tell an option given from its default: with a project,
+  // only the options given are written over the project's values.
+  CLI::App* command = nullptr;
+  std::string project;
   std::string old_folder;
   std::string new_folder;
   unsigned threads = 0;
@@ -170,8 +181,12 @@ struct BuildArguments {
 // Every option that shapes the package; analyze takes them all, so a build
 // command line becomes its preview by changing the command word.
 void AddBuildOptions(CLI::App& command, BuildArguments& a) {
-  command.add_option("OLD_DIR", a.old_folder, "the version customers have")->required();
-  command.add_option("NEW_DIR", a.new_folder, "the version to ship")->required();
+  a.command = &command;
+  command.add_option("OLD_DIR", a.old_folder, "the version customers have (with --project: its source folder)");
+  command.add_option("NEW_DIR", a.new_folder, "the version to ship (with --project: its target folder)");
+  command.add_option("--project", a.project,
+                     "take folders, options, versions, metadata and the package's name and folder from this\n"
+                     "builder project; options given here win");
   command.add_option("--threads", a.threads, "worker threads (0 = one per core; 1 = the one-thread run)")
       ->capture_default_str();
   command.add_flag("--no-empty-folders", a.no_empty_folders, "do not record empty NEW folders");
@@ -186,13 +201,15 @@ void AddBuildOptions(CLI::App& command, BuildArguments& a) {
   command.add_flag("--compress-metadata", a.compress_metadata, "store the metadata entropy-coded");
   command.add_option("--new-version", a.new_version, "version of NEW_DIR, four numbers")->capture_default_str();
   command.add_option("--old-version", a.old_version, "version of OLD_DIR, four numbers")->capture_default_str();
-  command.add_flag("--event-log", a.event_log, "have the decoder write its event log");
+  command.add_flag("--event-log,!--no-event-log", a.event_log, "have the decoder write its event log (or not)");
   command.add_option("--backup-folder", a.backup_folder,
                      "have the decoder back up replaced files there (relative to the updated folder)");
-  command.add_flag("--rollback", a.rollback, "have the decoder undo a failed update");
-  command.add_flag("--delete-legacy", a.delete_legacy, "have the decoder delete files NEW no longer has");
-  command.add_flag("--no-verify", a.no_verify, "do not ask the decoder to verify every written file");
-  command.add_flag("--no-overrides", a.no_overrides, "do not let the decoder's caller override the options");
+  command.add_flag("--rollback,!--no-rollback", a.rollback, "have the decoder undo a failed update (or not)");
+  command.add_flag("--delete-legacy,!--no-delete-legacy", a.delete_legacy,
+                   "have the decoder delete files NEW no longer has (or not)");
+  command.add_flag("--no-verify,!--verify", a.no_verify, "do not ask the decoder to verify every written file");
+  command.add_flag("--no-overrides,!--overrides", a.no_overrides,
+                   "do not let the decoder's caller override the options");
   command.add_option("--close-app", a.close_app, "title of an application window to close before updating");
   command.add_option("--sign", a.sign_key, "sign the package with this PEM private key");
   command.add_option("--digest", a.digest, "digest for --sign: sha256 or md5")->capture_default_str();
@@ -207,53 +224,132 @@ struct PreparedParameters {
   std::vector<uint8_t> exclusion_buffer;
   std::u16string old_root;
   std::u16string new_root;
+  // The package to write (build only): from -o, else from the project.
+  std::u16string package_path;
+  std::string package;  // as messages show it
+  bool package_from_project = false;
   uint8_t digest = 0;
 };
 
-// Fills the record with the builder's project defaults and the options.
-// Returns -1 when the record is ready, else the exit status after the report.
-int Prepare(const BuildArguments& a, PreparedParameters& out) {
+// Whether an option's value goes into the variables: every option without a
+// project (its default included), only the options given with one.
+bool Given(const BuildArguments& a, const char* option) {
+  return a.project.empty() || a.command->count(option) > 0;
+}
+
+constexpr char kDefaultVersion[] = "1.10.100.1000";
+
+// The command line's settings written into the project variables the record
+// is filled from. Returns -1, else the exit status after the report.
+int WriteOptionsInto(const BuildArguments& a, builder::ProjectVariables& v) {
+  if (Given(a, "--no-empty-folders")) v.WriteNumber(var::kProcessEmptyFolders, a.no_empty_folders ? 0 : 1);
+  if (Given(a, "--no-zero-size-files")) v.WriteNumber(var::kProcessZeroSizedFiles, a.no_zero_size_files ? 0 : 1);
+  const bool new_given = Given(a, "--new-version");
+  const bool old_given = Given(a, "--old-version");
+  if (new_given || old_given) {
+    uint16_t parsed[4];
+    if ((new_given && !ParseVersion(a.new_version, parsed)) || (old_given && !ParseVersion(a.old_version, parsed)))
+      return ReportUsage("versions are four numbers below 65536 separated by dots, e.g. 1.10.100.1000");
+    // A project without versions gets the library's default for the one not given.
+    const bool had_versions = v.ReadNumber(var::kUseVersioning) == 1;
+    v.WriteNumber(var::kUseVersioning, 1);
+    if (new_given || !had_versions)
+      v.WriteText(var::kTargetFolderVersion, Utf8ToUtf16(new_given ? a.new_version : kDefaultVersion));
+    if (old_given || !had_versions)
+      v.WriteText(var::kSourceFolderVersion, Utf8ToUtf16(old_given ? a.old_version : kDefaultVersion));
+  }
+  if (Given(a, "--metadata")) {
+    v.WriteNumber(var::kUseMetadataFile, a.metadata.empty() ? 0 : 1);
+    v.WriteText(var::kMetadataFileName, a.metadata.empty() ? std::u16string() : SystemPath(a.metadata));
+  }
+  if (Given(a, "--event-log")) v.WriteNumber(var::kCreateLogFile, a.event_log ? 1 : 0);
+  if (a.project.empty()) v.WriteText(var::kLogFileName, u"");  // the decoder's own name
+  if (Given(a, "--backup-folder")) {
+    v.WriteNumber(var::kCreateBackupFile, a.backup_folder.empty() ? 0 : 1);
+    v.WriteText(var::kBackupFolder, Utf8ToUtf16(a.backup_folder));
+  }
+  if (Given(a, "--rollback")) v.WriteNumber(var::kEnableRoolbackSupport, a.rollback ? 1 : 0);
+  if (Given(a, "--delete-legacy")) v.WriteNumber(var::kDeleteLegacyFiles, a.delete_legacy ? 1 : 0);
+  if (Given(a, "--no-verify")) v.WriteNumber(var::kAlwaysPerformCrcCheck, a.no_verify ? 0 : 1);
+  if (Given(a, "--no-overrides")) v.WriteNumber(var::kUsersMayOverrideOptions, a.no_overrides ? 0 : 1);
+  if (Given(a, "--close-app")) {
+    v.WriteNumber(var::kRequestAppToClose, a.close_app.empty() ? 0 : 1);
+    v.WriteText(var::kRequestAppNameToClose, Utf8ToUtf16(a.close_app));
+  }
+  return -1;
+}
+
+// A folder from the command line, else from the project.
+std::u16string FolderFrom(const std::string& typed, const builder::ProjectVariables& v, std::u16string_view name) {
+  if (!typed.empty()) return SystemPath(typed);
+  return std::u16string(WithoutTrailingSeparators(ProjectPath(v.ReadText(name))));
+}
+
+// Fills the record with the builder's code from the project (or the command
+// line's defaults) and the options. Returns -1 when the record is ready, else
+// the exit status after the report.
+int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package) {
+  builder::ProjectVariables variables;
+  if (!a.project.empty())
+    if (const int status = LoadProjectInto(a.project, variables); status >= 0) return status;
+  if (const int status = WriteOptionsInto(a, variables); status >= 0) return status;
+
+  out.old_root = FolderFrom(a.old_folder, variables, var::kSourceFolder);
+  out.new_root = FolderFrom(a.new_folder, variables, var::kTargetFolder);
+  if (out.old_root.empty() || out.new_root.empty())
+    return ReportUsage(a.project.empty() ? "OLD_DIR and NEW_DIR are required"
+                                         : "name OLD_DIR and NEW_DIR, or set $SOURCE_FOLDER$ and $TARGET_FOLDER$ in '" +
+                                               a.project + "'");
   BuildParameters& p = out.p;
-  p = BuildParameters{};
-  out.old_root = SystemPath(a.old_folder);
-  out.new_root = SystemPath(a.new_folder);
-  if (!ToUnits(out.old_root, p.old_folder) || !ToUnits(out.new_root, p.new_folder))
+  if (out.old_root.size() >= std::size(p.old_folder) || out.new_root.size() >= std::size(p.new_folder))
     return ReportUsage("a folder path is longer than 319 characters");
+  if (needs_package) {
+    if (!a.package.empty()) {
+      out.package = a.package;
+      out.package_path = SystemPath(a.package);
+    } else if (!a.project.empty() && !variables.ReadText(var::kBrambleworthArchiveName).empty()) {
+      out.package_path = ProjectPath(builder::ArchivePath(variables));
+      out.package = Native(out.package_path);
+      out.package_from_project = true;
+    } else {
+      return ReportUsage(a.project.empty() ? "--output is required"
+                                           : "--output is required: '" + a.project + "' names no package");
+    }
+  }
+  // The record as the builder fills it: the same defaults, the deployment
+  // settings and versions from the variables, every item included (this tool
+  // leaves items out with --exclude). The output path follows in the command.
+  builder::FillBuildParameters(variables, out.old_root, out.new_root, u"", /*include_all=*/true, p);
+
   p.scan_on_two_threads = a.threads == 1 ? 0 : 1;
   p.worker_threads = static_cast<uint8_t>(std::min(a.threads, 255u));
-  p.package_format = 1;
   if (a.method != "normal" && a.method != "sable") return ReportUsage("--method must be 'normal' or 'sable'");
   p.delta_method = a.method == "sable" ? 1 : 0;
   if (a.buffer_size == 0) return ReportUsage("--buffer-size must be above 0");
   p.buffer_size = a.buffer_size;
-  if (!ParseVersion(a.new_version, p.target_version) || !ParseVersion(a.old_version, p.source_version))
-    return ReportUsage("versions are four numbers below 65536 separated by dots, e.g. 1.10.100.1000");
   p.verbose_block_log = a.block_log ? 1 : 0;
 
   OptionsRecord& o = p.options;
-  o.format_word[0] = 1;
-  o.create_empty_folders = a.no_empty_folders ? 0 : 1;
-  o.create_zero_sized_files = a.no_zero_size_files ? 0 : 1;
-  if (!a.metadata.empty()) {
-    if (const std::string why = NotAFileReason(a.metadata); !why.empty())
-      return ReportFailure("the metadata file " + Quoted(a.metadata) + " " + why + "; name the file with --metadata");
-    o.metadata_present = 1;
+  // The record's text fields are cut to fit; a cut text would name another
+  // folder, file or window, so it is refused.
+  const auto too_long = [&](std::u16string_view name, size_t capacity) {
+    return variables.ReadText(name).size() >= capacity;
+  };
+  if (too_long(var::kBackupFolder, std::size(o.backup_folder))) return ReportUsage("the backup folder is too long");
+  if (too_long(var::kRequestAppNameToClose, std::size(o.application_title)))
+    return ReportUsage("the application title is too long");
+  if (o.metadata_present != 0 && too_long(var::kMetadataFileName, std::size(o.metadata_file_name)))
+    return ReportUsage("the metadata path is longer than 639 characters");
+  if (o.metadata_present != 0) {
+    const std::string metadata = a.metadata.empty() ? Native(std::u16string(o.metadata_file_name)) : a.metadata;
+    if (metadata.empty())
+      return ReportFailure("'" + a.project + "' uses a metadata file but names none; set $METADATA_FILE_NAME$ in it");
+    if (const std::string why = NotAFileReason(metadata); !why.empty())
+      return ReportFailure("the metadata file '" + metadata + "' " + why +
+                           (a.metadata.empty() ? "; set $METADATA_FILE_NAME$ in the project or name the file with "
+                                                 "--metadata"
+                                               : "; name the file with --metadata"));
     o.metadata_coded = a.compress_metadata ? 1 : 0;
-    if (!ToUnits(SystemPath(a.metadata), o.metadata_file_name))
-      return ReportUsage("the metadata path is longer than 639 characters");
-  }
-  o.create_event_log = a.event_log ? 1 : 0;
-  if (!a.backup_folder.empty()) {
-    o.create_backups = 1;
-    if (!ToUnits(Utf8ToUtf16(a.backup_folder), o.backup_folder)) return ReportUsage("the backup folder is too long");
-  }
-  o.rollback = a.rollback ? 1 : 0;
-  o.delete_legacy_files = a.delete_legacy ? 1 : 0;
-  o.always_verify_crc = a.no_verify ? 0 : 1;
-  o.overrides_allowed = a.no_overrides ? 0 : 1;
-  if (!a.close_app.empty()) {
-    o.close_application = 1;
-    if (!ToUnits(Utf8ToUtf16(a.close_app), o.application_title)) return ReportUsage("the application title is too long");
   }
   if (!a.sign_key.empty()) {
     if (a.digest != "sha256" && a.digest != "md5") return ReportUsage("--digest must be 'sha256' or 'md5'");
@@ -378,11 +474,11 @@ bool ReadPackageFacts(const std::u16string& path, PackageFacts& facts) {
          package::ReadLanternhollowHeader(in, nullptr, facts.header) == 0;
 }
 
-void PrintBuildSummary(const BuildArguments& a, const std::u16string& package_path, double seconds,
-                       const ProgressState& state) {
+void PrintBuildSummary(const PreparedParameters& pp, double seconds, const ProgressState& state) {
+  const std::u16string& package_path = pp.package_path;
   PackageFacts facts;
   if (!ReadPackageFacts(package_path, facts)) {
-    std::printf("Wrote %s in %.2f s.\n", Quoted(a.package).c_str(), seconds);
+    std::printf("Wrote %s in %.2f s.\n", Quoted(pp.package).c_str(), seconds);
     return;
   }
   const package::LanternhollowRecord& h = facts.header;
@@ -394,32 +490,42 @@ void PrintBuildSummary(const BuildArguments& a, const std::u16string& package_pa
                   HumanBytes(h.new_total_bytes).c_str());
     share = text;
   }
-  std::printf("Wrote %s: %s (%" PRIu64 " bytes)%s, in %.2f s.\n", Quoted(a.package).c_str(),
+  std::printf("Wrote %s: %s (%" PRIu64 " bytes)%s, in %.2f s.\n", Quoted(pp.package).c_str(),
               HumanBytes(facts.size).c_str(), facts.size, share.c_str(), seconds);
   const auto& c = h.action_counts;
   std::printf("NEW %u, UPD %u, SAME %u, CPY1 %u, CPY2 %u; %u zero-size files, %u empty folders.\n", unsigned{c[0]},
               unsigned{c[2]}, unsigned{c[1]}, unsigned{c[3]}, unsigned{c[4]}, unsigned{h.zero_size_count},
               unsigned{h.empty_folder_count});
   std::printf("Skipped items: %s.\n", SkippedCounts(state).c_str());
-  if (!a.backup_folder.empty()) {
+  if (pp.p.options.create_backups != 0) {
     std::printf("Backups: an update in place keeps the files it replaces in '%s' inside the updated folder.\n",
-                ForDisplay(a.backup_folder).c_str());
+                ForDisplay(Utf16ToUtf8(pp.p.options.backup_folder)).c_str());
   }
 }
 
 int RunBuild(const BuildArguments& a) {
   const auto start = std::chrono::steady_clock::now();
   PreparedParameters pp;
-  if (const int status = Prepare(a, pp); status >= 0) return status;
+  if (const int status = Prepare(a, pp, /*needs_package=*/true); status >= 0) return status;
   BuildParameters& p = pp.p;
 
   // The package is written under NAME.partial and renamed when complete, so
   // the final name never holds a package cut short.
-  const std::u16string final_path = SystemPath(a.package);
+  const std::u16string& final_path = pp.package_path;
+  const std::string& package = pp.package;
   if (platform::Exists(final_path)) {
-    if (const std::string why = NotAFileReason(a.package); !why.empty())
-      return ReportFailure("the package path " + Quoted(a.package) + " " + why + "; name a file with -o");
-    if (!a.force) return ReportFailure(Quoted(a.package) + " already exists; add --force to replace it");
+    if (const std::string why = NotAFileReason(package); !why.empty())
+      return ReportFailure("the package path " + Quoted(package) + " " + why + "; name a file with -o");
+    if (!a.force) return ReportFailure(Quoted(package) + " already exists; add --force to replace it");
+  }
+  // The project's archive folder is made on the first build into it, as the
+  // builder makes it.
+  if (pp.package_from_project) {
+    const std::u16string folder(SplitPath(final_path).directory);
+    if (!folder.empty() && !platform::IsDirectory(folder))
+      if (const platform::Status made = platform::CreateDirectories(folder); !made.ok())
+        return ReportError(4104, "cannot create the project's package folder " + Quoted(Native(folder)) + " (" +
+                                     made.message() + "); check the folder or name the package with -o");
   }
   const std::u16string partial_path = final_path + u".partial";
   if (!ToUnits(partial_path, p.output_path)) return ReportUsage("the package path is longer than 310 characters");
@@ -434,7 +540,7 @@ int RunBuild(const BuildArguments& a) {
   if (narration_failed) return kExitFailed;
   if (result != 0) {
     discard_partial();
-    return ReportError(result, state.error_detail.empty() ? Explain(result, pp, a.package) : state.error_detail);
+    return ReportError(result, state.error_detail.empty() ? Explain(result, pp, package) : state.error_detail);
   }
   if (!a.sign_key.empty()) {
     const signing::SignResult signed_result = signing::SignPackageFile(partial_path, 0, SystemPath(a.sign_key), pp.digest);
@@ -446,10 +552,10 @@ int RunBuild(const BuildArguments& a) {
   guard.Disarm();
   if (const platform::Status moved = platform::MoveFile(partial_path, final_path, a.force); !moved.ok()) {
     discard_partial();
-    return ReportFailure("cannot put the package in place as " + Quoted(a.package) + " (" + moved.message() +
+    return ReportFailure("cannot put the package in place as " + Quoted(package) + " (" + moved.message() +
                          "); check the folder's permissions");
   }
-  if (!a.output.quiet) PrintBuildSummary(a, final_path, SecondsSince(start), state);
+  if (!a.output.quiet) PrintBuildSummary(pp, SecondsSince(start), state);
   return kExitOk;
 }
 
@@ -546,7 +652,7 @@ void PrintAnalysisJson(const PreparedParameters& pp, const PackageContents& cont
 
 int RunAnalyze(const BuildArguments& a) {
   PreparedParameters pp;
-  if (const int status = Prepare(a, pp); status >= 0) return status;
+  if (const int status = Prepare(a, pp, /*needs_package=*/false); status >= 0) return status;
   auto temp = platform::TempDirectory();
   auto folder = temp.ok() ? platform::CreatePrivateDirectory(*temp, u"brambleworth-analyze-")
                           : platform::Result<std::u16string>(temp.status());
@@ -590,7 +696,8 @@ void RegisterEncoderCommands(CLI::App& app, int& exit_code) {
   auto build_args = std::make_shared<BuildArguments>();
   CLI::App* build = app.add_subcommand("build", "write an update package that turns OLD_DIR into NEW_DIR");
   AddBuildOptions(*build, *build_args);
-  build->add_option("-o,--output", build_args->package, "the package file to write")->required();
+  build->add_option("-o,--output", build_args->package,
+                    "the package file to write (with --project: the project's archive by default)");
   build->add_flag("--force", build_args->force, "replace the package file if it exists");
   build->footer(
       "The package is written as PACKAGE.partial and renamed when complete; a failed or interrupted\n"

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
   bw::cli::RegisterEncoderCommands(app, exit_code);
   bw::cli::RegisterDecoderCommands(app, exit_code);
   bw::cli::RegisterPackageToolCommands(app, exit_code);
+  bw::cli::RegisterProjectCommands(app, exit_code);
+  bw::cli::RegisterDeployCommands(app, exit_code);
+  bw::cli::RegisterHashCommands(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

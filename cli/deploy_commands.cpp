@@ -1,0 +1,114 @@
+// deploy: the builder's Deploy without its dialog. The installer settings
+// come from the project's variables through the same moves the builder's
+// main window makes, and the installer is written by the builder's own
+// writer with the stub it carries.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "brambleworth_installer.h"
+#include "builder/project/project_variables.h"
+#include "builder/project/variable_names.h"
+#include "builder/workflow/installer/installer_settings.h"
+#include "builder/workflow/installer/installer_writer.h"
+#include "builder/workflow/project_installer_variables.h"
+#include "cli/command_paths.h"
+#include "cli/commands.h"
+#include "cli/project_support.h"
+#include "core/platform/clock.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
+
+namespace bw::cli {
+namespace {
+
+struct DeployArguments {
+  std::string package;
+  std::string installer;
+  std::string project;
+  bool force = false;
+  bool quiet = false;
+};
+
+// What each result of the installer writer means to the person who deploys.
+std::string Explain(uint32_t code, const DeployArguments& a) {
+  const std::string installer = "'" + a.installer + "'";
+  const std::string package = "'" + a.package + "'";
+  switch (code) {
+    case BW_INSTALLER_STUB_NOT_FOUND:
+    case BW_INSTALLER_STUB_NOT_LOADED:
+    case BW_INSTALLER_STUB_NOT_LOCKED:
+      return "this brambleworth carries no installer stub for this system; use a build that includes one";
+    case BW_INSTALLER_STUB_SIZE: return "the installer stub this brambleworth carries has an unusable size";
+    case BW_INSTALLER_CANNOT_CREATE:
+      return "cannot create the installer " + installer + "; check that its folder is writable";
+    case BW_INSTALLER_STUB_SHORT_OR_NO_ARCHIVE:
+      return "cannot write the installer " + installer + " or read the package " + package +
+             "; check the free disk space and the package";
+    case BW_INSTALLER_ARCHIVE_SIZE: return "the package " + package + " is empty or its size cannot be read";
+    case BW_INSTALLER_NO_MEMORY: return "out of memory while writing the installer " + installer;
+    case BW_INSTALLER_ARCHIVE_SHORT:
+    case BW_INSTALLER_BLOCK_SHORT:
+    case BW_INSTALLER_NOT_OPEN:
+      return "cannot write the installer " + installer + " whole; check the free disk space";
+    default: return "the installer " + installer + " could not be written";
+  }
+}
+
+int RunDeploy(const DeployArguments& a) {
+  if (const std::string why = NotAFileReason(a.package); !why.empty())
+    return ReportFailure("the package '" + a.package + "' " + why + "; build one with 'brambleworth build'");
+  const std::u16string installer_path = SystemPath(a.installer);
+  if (platform::Exists(installer_path)) {
+    if (const std::string why = NotAFileReason(a.installer); !why.empty())
+      return ReportFailure("the installer path '" + a.installer + "' " + why + "; name a file with -o");
+    if (!a.force) return ReportFailure("'" + a.installer + "' already exists; add --force to replace it");
+  }
+
+  // The main window's record: its starting values, refreshed from the
+  // project's variables (the factory values without a project).
+  builder::ProjectVariables variables;
+  if (!a.project.empty())
+    if (const int status = LoadProjectInto(a.project, variables); status >= 0) return status;
+  InstallerSettingsRecord record = builder::DefaultInstallerSettings();
+  builder::ProjectInstallerVariables installer_variables(variables);
+  builder::RefreshInstallerSettings(installer_variables, record);
+
+  // Deploy: the output folder is created, the record stamped with the time
+  // and given both paths, then written.
+  const std::u16string folder(SplitPath(installer_path).directory);
+  if (!folder.empty() && !platform::IsDirectory(folder)) {
+    if (const platform::Status made = platform::CreateDirectories(folder); !made.ok())
+      return ReportFailure("the installer's folder '" + Native(folder) + "' could not be created (" + made.message() +
+                           "); check the destination folder");
+  }
+  builder::StampBuildTime(record, platform::UtcTime());
+  if (!builder::SetInstallerPaths(record, installer_path, SystemPath(a.package)))
+    return ReportUsage("the installer and package paths must each have at most " +
+                       std::to_string(BW_INSTALLER_PATH_CHARS) + " characters");
+  if (const uint32_t code = builder::WriteInstaller(record); code != BW_INSTALLER_OK)
+    return ReportError(code, Explain(code, a));
+  if (!a.quiet) std::printf("Wrote the installer '%s'.\n", a.installer.c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+void RegisterDeployCommands(CLI::App& app, int& exit_code) {
+  auto args = std::make_shared<DeployArguments>();
+  CLI::App* deploy = app.add_subcommand("deploy", "write a self-extracting installer that applies PACKAGE");
+  deploy->add_option("PACKAGE", args->package, "the update package the installer carries")->required();
+  deploy->add_option("-o,--output", args->installer, "the installer file to write")->required();
+  deploy->add_option("--project", args->project,
+                     "take the installer settings (product, company, link, copyright, backup, log, rollback,\n"
+                     "threading) from this builder project");
+  deploy->add_flag("--force", args->force, "replace the installer file if it exists");
+  deploy->add_flag("-q,--quiet", args->quiet, "print nothing but errors");
+  deploy->footer(
+      "The installer is written under a temporary name and renamed when complete; a failure leaves\n"
+      "nothing. Exit status: 0 written; 1 failed (an error says why, with the code); 2 bad usage.\n");
+  deploy->callback([args, &exit_code] { exit_code = RunDeploy(*args); });
+}
+
+}  // namespace bw::cli
