@@ -45,6 +45,8 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
   list_ = new wxDataViewCtrl(this, 1003, wxDefaultPosition, wxDefaultSize,
                              wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
   list_->AssociateModel(view_model_.get());
+  // The check box would otherwise make every row twice the text's height.
+  list_->SetRowHeight(GetCharHeight() + FromDIP(8));
   // The column table is not in display order; the control takes them by position.
   std::vector<AnalysisColumn> columns(AnalysisColumns().begin(), AnalysisColumns().end());
   std::sort(columns.begin(), columns.end(),

@@ -23,6 +23,7 @@
 #include "builder/ui/wx/navigation_pane.h"
 #include "builder/ui/wx/properties_pane.h"
 #include "builder/ui/wx/wx_text.h"
+#include "core/text/utf16.h"
 
 namespace bw::builder::ui {
 namespace {
@@ -164,6 +165,51 @@ TEST_F(MainFrameTest, AnalysesTwoFoldersAndExcludesAnItemByClickingItsCheckBox) 
   EXPECT_FALSE(frame->RibbonButtonEnabled(cmd::kDeploy));
   frame->Close(true);
   Pump(200);
+}
+
+// Not a pass/fail check: prints how long the list takes to show and filter
+// 60,000 items, so a slow change shows up in the log.
+TEST(AnalysisListViewBenchmark, Fills60000Items) {
+  std::vector<FileEntry> old_files(1);
+  old_files[0].directory = u"C:\\old";
+  old_files[0].name = u"base.bin";
+  std::vector<FileEntry> new_files(60000);
+  const ActionType actions[] = {ActionType::kSame, ActionType::kCpy1, ActionType::kUpd, ActionType::kNew};
+  for (size_t i = 0; i < new_files.size(); ++i) {
+    FileEntry& f = new_files[i];
+    f.directory = u"C:\\new\\folder" + U16(std::to_string(i % 300));
+    f.name = u"file" + U16(std::to_string(i)) + u".dat";
+    f.size = 1000 + i;
+    f.crc = static_cast<uint32_t>(i * 2654435761u);
+    f.action = actions[i % 4];
+    f.matched_index = 0;
+  }
+  std::vector<FolderEntry> folders;
+  std::vector<ZeroSizeFileEntry> zero_size;
+  AnalysisResults results{&new_files, &old_files, &folders, &zero_size, u"C:\\old", u"C:\\new"};
+
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "benchmark", wxDefaultPosition, wxSize(1000, 600));
+  AnalysisListModel model;
+  auto* view = new AnalysisListView(frame, model);
+  frame->Show();
+  Pump(100);
+  const auto start = std::chrono::steady_clock::now();
+  model.Fill(results);
+  view->ModelChanged();
+  Pump(0);
+  view->list()->Update();
+  const auto filled = std::chrono::steady_clock::now();
+  view->SelectFilter(static_cast<int32_t>(AnalysisGroup::kUpdate));
+  view->list()->Update();
+  view->SelectFilter(kAllFilesFilter);
+  view->list()->Update();
+  const auto filtered = std::chrono::steady_clock::now();
+  using ms = std::chrono::duration<double, std::milli>;
+  std::printf("60000 items: fill and show %.1f ms, filter to one group and back %.1f ms\n",
+              ms(filled - start).count(), ms(filtered - filled).count());
+  EXPECT_EQ(view->view_model()->GetCount(), 60000u + 2 * 4);
+  frame->Destroy();
+  Pump(100);
 }
 
 }  // namespace

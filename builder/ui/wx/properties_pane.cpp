@@ -56,7 +56,7 @@ PropertiesPane::PropertiesPane(wxWindow* parent, ProjectVariables& variables, co
   choice_->Append("Project Properties");
   choice_->SetSelection(0);
   grid_ = new wxPropertyGridManager(this, 324, wxDefaultPosition, wxDefaultSize,
-                                    wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED | wxPG_SPLITTER_AUTO_CENTER);
+                                    wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED);
   grid_->SetExtraStyle(wxPG_EX_MODE_BUTTONS | wxPG_EX_HELP_AS_TOOLTIPS);
   grid_->AddPage("Project Properties");
 
@@ -103,9 +103,11 @@ PropertiesPane::PropertiesPane(wxWindow* parent, ProjectVariables& variables, co
     p->Enable(false);
   }
   grid_->SetDescBoxHeight(72);
-  // The names are long; they get a little more than half the width.
-  grid_->GetGrid()->SetColumnProportion(0, 3);
-  grid_->GetGrid()->SetColumnProportion(1, 2);
+  // The names are long; they get three fifths of the width.
+  grid_->GetGrid()->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    grid_->GetGrid()->SetSplitterPosition(e.GetSize().x * 3 / 5);
+    e.Skip();
+  });
   grid_->GetGrid()->ClearModifiedStatus();
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
