@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the fuzzers need, when
-# any of them is missing. Safe to run again: it does nothing once all are there.
+# Installs the Debian 12 packages the build, the tests (the desktop builder's
+# under a virtual X server) and the fuzzers need, when any of them is missing.
+# Safe to run again: it does nothing once all are there.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev zlib1g-dev libssl-dev libxxhash-dev libcli11-dev
+  libwxgtk3.2-dev xvfb xauth
 )
 if [ "${1:-}" = "--bench" ]; then
   # eatmydata turns the decoder's syncs into no-ops, so the decoder benchmark can

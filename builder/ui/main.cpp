@@ -1,0 +1,124 @@
+// The desktop builder. Besides what a user starts it with, it takes a few
+// options for scripts and tests: --no-splash, --memory-profile (settings in
+// memory only, the user's file untouched), --source and --target folders,
+// --analyze, and --screenshot / --properties-screenshot PNG paths after which
+// it closes.
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include <memory>
+
+#include "builder/project/profile_store.h"
+#include "builder/project/project_variables.h"
+#include "builder/project/startup_defaults.h"
+#include "builder/ui/command_table.h"
+#include "builder/ui/wx/main_frame.h"
+#include "builder/ui/wx/properties_pane.h"
+#include "builder/ui/wx/screenshot.h"
+#include "builder/ui/wx/splash.h"
+#include "builder/ui/wx/wx_text.h"
+
+namespace bw::builder::ui {
+namespace {
+
+class BuilderApp : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnRun() override {
+    const int code = wxApp::OnRun();
+    return code != 0 ? code : exit_code_;
+  }
+  void OnInitCmdLine(wxCmdLineParser& parser) override;
+  bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+ private:
+  void OpenMainFrame();
+  void RunScript();
+
+  bool splash_ = true;
+  bool memory_profile_ = false;
+  bool analyze_ = false;
+  wxString source_, target_, screenshot_, properties_screenshot_;
+  std::unique_ptr<ProfileStore> profile_;
+  ProjectVariables variables_;
+  MainFrame* frame_ = nullptr;
+  wxTimer script_timer_;
+  int exit_code_ = 0;
+};
+
+void BuilderApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  wxApp::OnInitCmdLine(parser);
+  parser.AddSwitch("", "no-splash", "start without the splash screen");
+  parser.AddSwitch("", "memory-profile", "keep the builder's settings in memory only");
+  parser.AddOption("", "source", "the source (older) folder");
+  parser.AddOption("", "target", "the target (newer) folder");
+  parser.AddSwitch("", "analyze", "analyse the two folders once the window is up");
+  parser.AddOption("", "screenshot", "save the main window as this PNG, then close");
+  parser.AddOption("", "properties-screenshot", "save the properties pane as this PNG, then close");
+}
+
+bool BuilderApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  splash_ = !parser.Found("no-splash");
+  memory_profile_ = parser.Found("memory-profile");
+  analyze_ = parser.Found("analyze");
+  parser.Found("source", &source_);
+  parser.Found("target", &target_);
+  parser.Found("screenshot", &screenshot_);
+  parser.Found("properties-screenshot", &properties_screenshot_);
+  return wxApp::OnCmdLineParsed(parser);
+}
+
+bool BuilderApp::OnInit() {
+  if (!wxApp::OnInit()) return false;
+  SetAppName("Brambleworth");
+  if (!memory_profile_) {
+    if (auto path = FileProfileStore::DefaultPath(); path.ok()) {
+      auto store = std::make_unique<FileProfileStore>(*path);
+      if (!store->open_status().ok())
+        wxMessageBox(ToWx(store->open_status().message()) + "\n\nThe builder starts with its default settings.",
+                     ToWx(kProductCaption), wxOK | wxICON_WARNING);
+      profile_ = std::move(store);
+    }
+  }
+  if (!profile_) profile_ = std::make_unique<MemoryProfileStore>();
+  ApplyStartUpDefaults(variables_, FindStartUpFolders());
+  // The encoder and decoder libraries are bound here once the workflow
+  // library offers the binding; a missing one is reported once and the
+  // window opens all the same.
+  if (splash_) new Splash([this] { OpenMainFrame(); });
+  else OpenMainFrame();
+  return true;
+}
+
+void BuilderApp::OpenMainFrame() {
+  frame_ = new MainFrame(variables_, *profile_, MakeInlineRoadRunner());
+  frame_->Show();
+  SetTopWindow(frame_);
+  if (!source_.empty()) frame_->SetFolder(true, PathFromWx(source_));
+  if (!target_.empty()) frame_->SetFolder(false, PathFromWx(target_));
+  if (analyze_ || !screenshot_.empty() || !properties_screenshot_.empty()) CallAfter([this] { RunScript(); });
+}
+
+void BuilderApp::RunScript() {
+  if (analyze_) frame_->RunCommand(cmd::kAnalyze);
+  if (screenshot_.empty() && properties_screenshot_.empty()) return;
+  // Let the window settle (layout, tree expansion, repaint) before reading the screen.
+  script_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    frame_->Raise();
+    frame_->Update();
+    bool saved = true;
+    if (!screenshot_.empty()) saved = SaveWindowPng(frame_, screenshot_) && saved;
+    if (!properties_screenshot_.empty()) saved = SaveWindowPng(frame_->properties(), properties_screenshot_) && saved;
+    if (!saved) exit_code_ = 1;
+    frame_->session().SetModified(false);
+    frame_->Close(true);
+  });
+  script_timer_.StartOnce(1500);
+}
+
+}  // namespace
+}  // namespace bw::builder::ui
+
+wxIMPLEMENT_APP(bw::builder::ui::BuilderApp);

@@ -1,0 +1,30 @@
+// Texts between the system's UTF-16 strings and the toolkit's strings.
+// Paths inside the system use backslashes; a window shows the native form.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/platform/native_path.h"
+#include "core/text/utf16.h"
+
+namespace bw::builder::ui {
+
+inline wxString ToWx(std::u16string_view text) { return wxString::FromUTF8(Utf16ToUtf8(text)); }
+inline wxString ToWx(std::string_view utf8) { return wxString::FromUTF8(utf8.data(), utf8.size()); }
+inline std::u16string FromWx(const wxString& text) { return Utf8ToUtf16(text.utf8_string()); }
+
+// A system path as the user sees it, and back.
+inline wxString PathToWx(std::u16string_view system_path) {
+  return wxString::FromUTF8(platform::ToNativePath(system_path));
+}
+inline std::u16string PathFromWx(const wxString& native) {
+  return platform::FromNativePath(native.utf8_string());
+}
+
+// The caption of the main window, the splash screen and the about sheet.
+inline constexpr std::string_view kProductCaption = "Brambleworth(R) v2.59.127c [Build 4107]";
+
+}  // namespace bw::builder::ui
