@@ -20,8 +20,7 @@
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
 #include "package/file_source.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::cli {
 namespace {
@@ -159,14 +158,11 @@ struct PackageOptions {
 PackageOptions ReadPackageOptions(platform::File& file, uint32_t offset) {
   PackageOptions out;
   package::FileSource in(&file, offset);
-  package::PreInitialHeader pre;
-  package::OptionsBlock options;
-  if (!in.Seek(0) || package::ReadPreInitialHeader(in, pre) != 0 || !package::HasMagicText(pre) ||
-      package::ReadOptionsBlock(in, options) != 0)
-    return out;
+  package::PackageFront front;
+  if (!package::ReadPackageFront(in, nullptr, front, package::FrontExtent::kThroughOptions).ok()) return out;
   out.read = true;
-  out.record = options.record;
-  out.metadata = std::move(options.metadata);
+  out.record = front.options.record;
+  out.metadata = std::move(front.options.metadata);
   return out;
 }
 

@@ -20,7 +20,7 @@
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 #include "package/test_support.h"
 
 namespace bw::signing {
@@ -107,17 +107,12 @@ class Signer : public ::testing::Test {
   uint32_t DecoderCheck(size_t prefix, bool require_binding = true) {
     const std::vector<uint8_t> bytes = ReadAll(dir_ / "update.pkg");
     package::SpanSource in(std::span<const uint8_t>(bytes).subspan(prefix));
-    package::PreInitialHeader preamble;
-    package::OptionsBlock options;
-    package::LanternhollowRecord record;
-    if (package::ReadPreInitialHeader(in, preamble) != 0 || package::ReadOptionsBlock(in, options) != 0 ||
-        package::ReadLanternhollowHeader(in, &public_key_, record) != 0) {
-      return 9999;
-    }
-    const auto raw = package::SerializeLanternhollowRecord(record);
+    package::PackageFront front;
+    if (!package::ReadPackageFront(in, &public_key_, front).ok()) return 9999;
+    const auto raw = package::SerializeLanternhollowRecord(front.header);
     QuietSink sink;
     ScopedNarrationSink scoped(sink);
-    return signature::ValidatePackageSignature(Path("update.pkg"), prefix, options.record.metadata_size,
+    return signature::ValidatePackageSignature(Path("update.pkg"), prefix, front.options.record.metadata_size,
                                                raw.data(), KeyFolder(), require_binding);
   }
 
