@@ -11,6 +11,7 @@
 #include "core/platform/memory_file.h"
 #include "core/platform/test_folder.h"
 #include "package/block_stream.h"
+#include "package/block_walk.h"
 #include "package/byte_io.h"
 #include "package/delta_record_format.h"
 #include "package/entropy_coder.h"
@@ -209,6 +210,52 @@ TEST(PackageFront, StopsAtThePartThatFails) {
     const FrontRead read = ReadPackageFront(in, nullptr, front);
     EXPECT_EQ(read.failed, c.failed) << c.what;
     EXPECT_EQ(read.options_read(), c.options_read) << c.what;
+  }
+}
+
+TEST(BlockWalk, VisitsEveryBlockAndNamesWhereADamagedStreamEnds) {
+  const SamplePackage p = BuildPackage();
+  size_t blocks_at = 0;
+  {
+    SpanSource in(p.bytes);
+    PackageFront front;
+    ListsSection lists;
+    ASSERT_TRUE(ReadPackageFront(in, nullptr, front).ok());
+    ASSERT_EQ(ReadListsSection(in, lists), kOk);
+    blocks_at = in.Position();
+  }
+  const size_t trailer_at = p.bytes.size() - 8;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    WalkEnd end;
+    size_t position;
+    std::vector<uint32_t> visited;
+  };
+  const Case cases[] = {
+      {"intact", [](auto&) {}, WalkEnd::kTrailer, trailer_at, {kTagQtb1, kTagQtbe}},
+      {"cut inside the data", [&](auto& b) { b.resize(trailer_at - 1); }, WalkEnd::kCutShort, blocks_at, {}},
+      {"no trailer", [&](auto& b) { b.resize(trailer_at); }, WalkEnd::kNoTrailer, trailer_at, {kTagQtb1}},
+      {"trailer without count", [&](auto& b) { b.resize(trailer_at + 6); }, WalkEnd::kCutShort, trailer_at,
+       {kTagQtb1}},
+      {"unknown tag", [&](auto& b) { b[blocks_at + 3] = 'X'; }, WalkEnd::kUnknownTag, blocks_at, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = p.bytes;
+    c.damage(bytes);
+    SpanSource in(bytes);
+    ASSERT_TRUE(in.Seek(blocks_at));
+    std::vector<uint32_t> visited;
+    const BlockWalk walk = WalkBlocks(in, [&](const WalkedBlock& block, ByteSource&) {
+      visited.push_back(block.tag);
+      if (block.tag == kTagQtbe) {
+        EXPECT_EQ(block.trailer_count, 1u);
+      }
+      return true;
+    });
+    EXPECT_EQ(walk.end, c.end) << c.what;
+    EXPECT_EQ(walk.position, c.position) << c.what;
+    EXPECT_EQ(visited, c.visited) << c.what;
   }
 }
 
