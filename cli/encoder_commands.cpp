@@ -27,7 +27,7 @@
 #include "core/platform/fs.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
-#include "decoder/signature/package_signer.h"
+#include "signer/package_signer.h"
 #include "package/file_entry.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"

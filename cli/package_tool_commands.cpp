@@ -19,7 +19,7 @@
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/package_signature.h"
-#include "decoder/signature/package_signer.h"
+#include "signer/package_signer.h"
 #include "package/block_walk.h"
 #include "package/byte_io.h"
 #include "package/byte_source.h"

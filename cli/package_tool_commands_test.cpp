@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/platform/native_path.h"
-#include "decoder/signature/package_signer.h"
+#include "signer/package_signer.h"
 #include "package/test_support.h"
 
 namespace {

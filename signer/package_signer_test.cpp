@@ -1,4 +1,4 @@
-#include "decoder/signature/package_signer.h"
+#include "signer/package_signer.h"
 
 #include <gtest/gtest.h>
 
