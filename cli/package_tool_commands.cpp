@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brambleworth_decoder.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/package_contents.h"
@@ -35,12 +36,12 @@ namespace {
 
 // The decoder's result codes for the same failures, so a package refused by
 // `info` or `verify` names the number `apply` would give.
-constexpr uint32_t kCannotOpen = 4128;
-constexpr uint32_t kBadPreamble = 4144;
-constexpr uint32_t kBadOptions = 4145;
-constexpr uint32_t kZeroBlockSize = 4151;
-constexpr uint32_t kBadHeader = 4130;
-constexpr uint32_t kSignatureRefused = 700;
+constexpr uint32_t kCannotOpen = BW_DECODE_CANNOT_OPEN_PACKAGE;
+constexpr uint32_t kBadPreamble = BW_DECODE_PRE_INITIAL_FAILED;
+constexpr uint32_t kBadOptions = BW_DECODE_OPTIONS_FAILED;
+constexpr uint32_t kZeroBlockSize = BW_DECODE_ZERO_BLOCK_BUFFER_SIZE;
+constexpr uint32_t kBadHeader = BW_DECODE_HEADER_FAILED;
+constexpr uint32_t kSignatureRefused = BW_DECODE_SIGNATURE_INVALID;
 
 constexpr char kSignatureCoverage[] =
     "A signature covers the package from P + 6993 + M to the end of the file (P the package "
