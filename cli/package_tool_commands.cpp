@@ -20,16 +20,14 @@
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/package_signature.h"
-#include "signer/package_signer.h"
 #include "package/block_walk.h"
-#include "package/byte_io.h"
 #include "package/byte_source.h"
-#include "package/delta_record_format.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"
 #include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
 #include "package/package_front.h"
+#include "signer/package_signer.h"
 
 namespace bw::cli {
 namespace {

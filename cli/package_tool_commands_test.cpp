@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/platform/native_path.h"
-#include "signer/package_signer.h"
 #include "package/test_support.h"
+#include "signer/package_signer.h"
 
 namespace {
 
