@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ class PackageTools : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::absolute(fs::path(::testing::TempDir()) /
-                        ("tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+                        ("tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                         "_" + std::to_string(std::random_device{}())));
     fs::remove_all(dir_);
     std::string body;
     for (int i = 0; i < 4000; ++i) body += "line " + std::to_string(i * 7919 % 1000) + "\n";

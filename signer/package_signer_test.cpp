@@ -7,6 +7,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,8 @@ class Signer : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
-           ("signer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("signer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(std::random_device{}()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "keys");
     ASSERT_EQ(GenerateKeyPair(Path("private.pem"), Path("keys/Brambleworth_public_key.bin")).code, kSignOk);
