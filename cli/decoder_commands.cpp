@@ -294,9 +294,13 @@ int RunApply(const ApplyArguments& a) {
   // Open it once here: a folder, a FIFO or a device is named for what it
   // is, and an offset past the end is said plainly.
   if (const std::string why = NotAFileReason(a.package); !why.empty())
-    return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE, "the package " + Quoted(a.package) + " " + why + "; name the package file");
+    return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE,
+                       "the package " + Quoted(a.package) + " " + why + "; name the package file");
   auto opened = platform::OpenFile(package, platform::OpenMode::kRead);
-  if (!opened.ok()) return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE, "cannot " + opened.status().message() + "; check that it is readable");
+  if (!opened.ok()) {
+    return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE,
+                       "cannot " + opened.status().message() + "; check that it is readable");
+  }
   uint64_t size = 0;
   if ((*opened)->Size(&size) && a.offset >= size) {
     return ReportFailure("the offset " + std::to_string(a.offset) + " is past the end of " + Quoted(a.package) +

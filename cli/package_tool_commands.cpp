@@ -168,7 +168,7 @@ struct BlockStatistics {
 // Walks the block stream from the current position without unpacking it.
 BlockStatistics WalkBlocks(package::ByteSource& in) {
   BlockStatistics s;
-  const package::BlockWalk walk = package::WalkBlocks(in, [&s](const package::WalkedBlock& block, package::ByteSource&) {
+  const auto count = [&s](const package::WalkedBlock& block, package::ByteSource&) {
     const uint64_t size = block.end - block.position;
     if (block.tag == package::kTagQtbe) {
       s.trailer_found = true;
@@ -187,7 +187,8 @@ BlockStatistics WalkBlocks(package::ByteSource& in) {
       s.qtb0_bytes += block.qtb0.total_length;
     }
     return true;
-  });
+  };
+  const package::BlockWalk walk = package::WalkBlocks(in, count);
   const std::string at = std::to_string(walk.position);
   switch (walk.end) {
     case package::WalkEnd::kTrailer:

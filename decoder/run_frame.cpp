@@ -108,8 +108,9 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
   package::FileSource& in = **opened;
   const PreRead pre = PreReadHeaders(in, key_folder);
 
-  const bool logging =
-      request.event_log != -1 ? request.event_log != 0 : (pre.options_read && pre.front.options.record.create_event_log != 0);
+  const bool logging = request.event_log != -1
+                           ? request.event_log != 0
+                           : (pre.options_read && pre.front.options.record.create_event_log != 0);
   if (logging) {
     context.event_log = &event_log;
     event_log.Log(1, Format(u"%s v%s", kCaptionProduct, kVersionText));
