@@ -12,10 +12,6 @@
 namespace bw::cli {
 namespace {
 
-bool IsAbsoluteSystemPath(std::u16string_view p) {
-  return (!p.empty() && p[0] == kPathSeparator) || (p.size() >= 3 && p[1] == u':' && p[2] == kPathSeparator);
-}
-
 // Library sentences end with a full stop; the code follows the last word.
 std::string WithoutFullStop(std::string sentence) {
   while (!sentence.empty() && (sentence.back() == '.' || sentence.back() == ' ' || sentence.back() == '\n'))
@@ -31,26 +27,7 @@ std::u16string SystemPath(const std::string& native) {
     auto cwd = platform::CurrentDirectory();
     if (cwd.ok()) path = JoinPath(*cwd, path);
   }
-  std::u16string prefix;
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == u':') {
-    prefix = path.substr(0, 2);
-    start = 2;
-  }
-  std::vector<std::u16string> parts;
-  for (size_t i = start; i <= path.size();) {
-    const size_t end = std::min(path.find(kPathSeparator, i), path.size());
-    std::u16string part = path.substr(i, end - i);
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(std::move(part));
-    }
-    i = end + 1;
-  }
-  std::u16string out = prefix;
-  for (const auto& part : parts) out += kPathSeparator + part;
-  return out.empty() || out == prefix ? prefix + u"\\" : out;
+  return NormalizedAbsolutePath(path);
 }
 
 std::string Native(std::u16string_view system_path) { return platform::ToNativePath(system_path); }

@@ -20,8 +20,7 @@
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
 #include "package/file_source.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::cli {
 namespace {
@@ -83,36 +82,36 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
   const std::string package = Quoted(a.package);
   const std::string again = "; run the same command again once the cause is fixed";
   switch (code) {
-    case 1:
+    case BW_DECODE_BLOCK_COUNT_MISMATCH:
       return "the update finished, but the block count of " + package +
              " does not match: the package may be damaged; build or download it again";
-    case 105: return "out of memory; close other programs and run the same command again";
-    case 700:
+    case BW_RESULT_OUT_OF_MEMORY: return "out of memory; close other programs and run the same command again";
+    case BW_DECODE_SIGNATURE_INVALID:
       return "the signature of " + package +
              " does not verify with the key in the key folder, or its options or header were changed after "
              "signing; nothing was changed; get the package from the publisher again";
-    case 4120: return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
-    case 4128: return "cannot open the package " + package + "; check the path and that it is readable";
-    case 4130:
+    case BW_DECODE_BLOCK_CRC_MISMATCH: return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
+    case BW_DECODE_CANNOT_OPEN_PACKAGE: return "cannot open the package " + package + "; check the path and that it is readable";
+    case BW_DECODE_HEADER_FAILED:
       return "the header of " + package +
              " is damaged, or needs the publisher's key file; give the folder holding Brambleworth_public_key.bin "
              "with --key-folder, or get the package again";
-    case 4133:
-    case 4134:
-    case 4135:
-    case 4136:
-    case 4137: return "the file lists of " + package + " are damaged; build or download the package again";
-    case 4144:
-    case 4145:
-    case 4146:
+    case BW_DECODE_LISTS_SECTION_FAILED:
+    case BW_DECODE_OLD_LIST_FAILED:
+    case BW_DECODE_NEW_LIST_FAILED:
+    case BW_DECODE_EMPTY_FOLDER_LIST_FAILED:
+    case BW_DECODE_ZERO_SIZE_LIST_FAILED: return "the file lists of " + package + " are damaged; build or download the package again";
+    case BW_DECODE_PRE_INITIAL_FAILED:
+    case BW_DECODE_OPTIONS_FAILED:
+    case BW_DECODE_PRE_READ_FAILED:
       return package + " is not an update package, or its start is damaged; give --offset where the package "
                        "starts, or get it again";
-    case 4151: return "the block size of " + package + " is zero; build the package again";
-    case 4247: return "there is not enough free disk space for the update; free some space" + again;
-    case 4250:
+    case BW_DECODE_ZERO_BLOCK_BUFFER_SIZE: return "the block size of " + package + " is zero; build the package again";
+    case BW_DECODE_NOT_ENOUGH_DISK_SPACE: return "there is not enough free disk space for the update; free some space" + again;
+    case BW_DECODE_REPLACE_FAILED:
       return "a rebuilt file could not take the place of the old one; close the programs using the folder and "
              "check that its files are writable" + again;
-    case 4354: return "a delta record of " + package + " names a file outside its lists; build the package again";
+    case BW_DECODE_BAD_BLOCK_INDEX: return "a delta record of " + package + " names a file outside its lists; build the package again";
     case BW_DECODE_UNSAFE_PATH:
       return package + " names a path outside the target folder or otherwise unsafe; nothing was changed; do "
                        "not use this package";
@@ -143,7 +142,7 @@ std::string Explain(uint32_t code, const ApplyArguments& a) {
     case BW_DECODE_TARGET_BUSY:
       return "another update holds the target folder; nothing was changed; run the same command again when "
              "it has finished";
-    case 0xFFFFFFF7u: return package + " ends early: it is truncated or damaged; download or build it again";
+    case BW_DECODE_PACKAGE_ENDED_EARLY: return package + " ends early: it is truncated or damaged; download or build it again";
     default: return "the update with " + package + " failed; run it again with -v to see where";
   }
 }
@@ -159,14 +158,11 @@ struct PackageOptions {
 PackageOptions ReadPackageOptions(platform::File& file, uint32_t offset) {
   PackageOptions out;
   package::FileSource in(&file, offset);
-  package::PreInitialHeader pre;
-  package::OptionsBlock options;
-  if (!in.Seek(0) || package::ReadPreInitialHeader(in, pre) != 0 || !package::HasMagicText(pre) ||
-      package::ReadOptionsBlock(in, options) != 0)
-    return out;
+  package::PackageFront front;
+  if (!package::ReadPackageFront(in, nullptr, front, package::FrontExtent::kThroughOptions).ok()) return out;
   out.read = true;
-  out.record = options.record;
-  out.metadata = std::move(options.metadata);
+  out.record = front.options.record;
+  out.metadata = std::move(front.options.metadata);
   return out;
 }
 
@@ -298,9 +294,13 @@ int RunApply(const ApplyArguments& a) {
   // Open it once here: a folder, a FIFO or a device is named for what it
   // is, and an offset past the end is said plainly.
   if (const std::string why = NotAFileReason(a.package); !why.empty())
-    return ReportError(4128, "the package " + Quoted(a.package) + " " + why + "; name the package file");
+    return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE,
+                       "the package " + Quoted(a.package) + " " + why + "; name the package file");
   auto opened = platform::OpenFile(package, platform::OpenMode::kRead);
-  if (!opened.ok()) return ReportError(4128, "cannot " + opened.status().message() + "; check that it is readable");
+  if (!opened.ok()) {
+    return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE,
+                       "cannot " + opened.status().message() + "; check that it is readable");
+  }
   uint64_t size = 0;
   if ((*opened)->Size(&size) && a.offset >= size) {
     return ReportFailure("the offset " + std::to_string(a.offset) + " is past the end of " + Quoted(a.package) +

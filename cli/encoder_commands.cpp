@@ -33,13 +33,14 @@
 #include "core/platform/fs.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
-#include "decoder/signature/package_signer.h"
 #include "package/file_entry.h"
+#include "package/file_lists.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"
 #include "package/lanternhollow_header.h"
 #include "package/options_block.h"
 #include "package/pre_initial_header.h"
+#include "signer/package_signer.h"
 
 namespace bw::cli {
 namespace {

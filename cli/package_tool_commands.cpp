@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brambleworth_decoder.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/package_contents.h"
@@ -19,29 +20,26 @@
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/signature/package_signature.h"
-#include "decoder/signature/package_signer.h"
-#include "package/block_stream.h"
-#include "package/byte_io.h"
+#include "package/block_walk.h"
 #include "package/byte_source.h"
-#include "package/delta_record_format.h"
 #include "package/file_source.h"
 #include "package/format_constants.h"
 #include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
+#include "signer/package_signer.h"
 
 namespace bw::cli {
 namespace {
 
 // The decoder's result codes for the same failures, so a package refused by
 // `info` or `verify` names the number `apply` would give.
-constexpr uint32_t kCannotOpen = 4128;
-constexpr uint32_t kBadPreamble = 4144;
-constexpr uint32_t kBadOptions = 4145;
-constexpr uint32_t kZeroBlockSize = 4151;
-constexpr uint32_t kBadHeader = 4130;
-constexpr uint32_t kSignatureRefused = 700;
+constexpr uint32_t kCannotOpen = BW_DECODE_CANNOT_OPEN_PACKAGE;
+constexpr uint32_t kBadPreamble = BW_DECODE_PRE_INITIAL_FAILED;
+constexpr uint32_t kBadOptions = BW_DECODE_OPTIONS_FAILED;
+constexpr uint32_t kZeroBlockSize = BW_DECODE_ZERO_BLOCK_BUFFER_SIZE;
+constexpr uint32_t kBadHeader = BW_DECODE_HEADER_FAILED;
+constexpr uint32_t kSignatureRefused = BW_DECODE_SIGNATURE_INVALID;
 
 constexpr char kSignatureCoverage[] =
     "A signature covers the package from P + 6993 + M to the end of the file (P the package "
@@ -63,16 +61,14 @@ struct OpenedPackage {
   uint64_t file_size = 0;
   std::unique_ptr<platform::File> file;
   std::unique_ptr<package::FileSource> source;
-  package::PreInitialHeader preamble;
-  package::OptionsBlock options;
-  uint64_t header_position = 0;
-  uint8_t header_mode = 0;
-  package::LanternhollowRecord record;
+  package::PackageFront front;
   std::array<uint8_t, package::kLanternhollowRecordSize> raw_record{};
   bool key_loaded = false;
 
-  uint64_t SignedStart() const { return signature::kSignedRangeBase + options.record.metadata_size; }
-  bool SigningReady() const { return header_position + package::kLanternhollowHeaderSize == SignedStart(); }
+  uint64_t SignedStart() const { return signature::kSignedRangeBase + front.options.record.metadata_size; }
+  bool SigningReady() const {
+    return front.header_position + package::kLanternhollowHeaderSize == SignedStart();
+  }
 };
 
 // Reads preamble, options and header; on failure prints the error and returns
@@ -96,36 +92,34 @@ bool OpenPackage(const std::string& native_path, uint64_t start, const std::stri
   out.file = std::move(*opened);
   out.file->Size(&out.file_size);
   out.source = std::make_unique<package::FileSource>(out.file.get(), start);
-  package::ByteSource& in = *out.source;
-  if (start >= out.file_size || !in.Seek(0) || package::ReadPreInitialHeader(in, out.preamble) != 0) {
+  package::KeyFileKey key{};
+  out.key_loaded = signature::LoadPublicKeyFileKeyBytes(SystemPath(key_folder), signature::kPublicKeyFileName,
+                                                        key.data());
+  const package::FrontRead read =
+      start < out.file_size ? package::ReadPackageFront(*out.source, &key, out.front) : package::FrontRead{};
+  if (start >= out.file_size || read.failed == package::FrontPart::kPreamble) {
     exit_code = ReportError(kBadPreamble, name + " holds no package at offset " + std::to_string(start) +
                                               " (the file has " + std::to_string(out.file_size) +
                                               " bytes); check --offset, or build the package again");
     return false;
   }
-  if (!package::HasMagicText(out.preamble)) {
+  if (read.failed == package::FrontPart::kMagic) {
     exit_code = ReportError(kBadPreamble, name + " is not a Brambleworth update package at offset " +
                                               std::to_string(start) +
                                               "; name a package, or give --offset where one starts in the file");
     return false;
   }
-  if (package::ReadOptionsBlock(in, out.options) != 0) {
+  if (read.failed == package::FrontPart::kOptions) {
     exit_code = ReportError(kBadOptions, "the options block of " + name + " is damaged" + kAgain);
     return false;
   }
-  if (out.options.block_buffer_size == 0) {
+  if (out.front.options.block_buffer_size == 0) {
     exit_code = ReportError(kZeroBlockSize, "the options block of " + name + " gives a block size of 0" + kAgain);
     return false;
   }
-  out.header_position = in.Position();
-  package::KeyFileKey key{};
-  out.key_loaded = signature::LoadPublicKeyFileKeyBytes(SystemPath(key_folder), signature::kPublicKeyFileName,
-                                                        key.data());
-  uint8_t tag_and_mode[5] = {};
-  if (in.ReadExact(tag_and_mode, sizeof tag_and_mode)) out.header_mode = tag_and_mode[4];
-  if (!in.Seek(out.header_position) || package::ReadLanternhollowHeader(in, &key, out.record) != 0) {
+  if (read.failed == package::FrontPart::kHeader) {
     std::string why = "the package header of " + name + " is missing or damaged" + kAgain;
-    if (out.header_mode == package::kCipherModeKeyFile) {
+    if (out.front.header_mode == package::kCipherModeKeyFile) {
       why = out.key_loaded ? "the package header of " + name +
                                  " is keyed with a public key other than the one in the key folder; give the "
                                  "publisher's key folder with --key-folder"
@@ -136,7 +130,7 @@ bool OpenPackage(const std::string& native_path, uint64_t start, const std::stri
     exit_code = ReportError(kBadHeader, why);
     return false;
   }
-  out.raw_record = package::SerializeLanternhollowRecord(out.record);
+  out.raw_record = package::SerializeLanternhollowRecord(out.front.header);
   return true;
 }
 
@@ -174,58 +168,52 @@ struct BlockStatistics {
 // Walks the block stream from the current position without unpacking it.
 BlockStatistics WalkBlocks(package::ByteSource& in) {
   BlockStatistics s;
-  for (;;) {
-    const uint64_t at = in.Position();
-    uint32_t tag = 0;
-    if (!package::ReadBlockTag(in, tag)) {
-      s.problem = "the package ends at " + std::to_string(at) + " without its end marker";
-      return s;
-    }
-    if (tag == package::kTagQtbe) {
-      s.trailer_found = package::ReadTrailerCount(in, s.trailer_count) == 0;
-      if (!s.trailer_found) s.problem = "the end marker lacks its block count";
-      return s;
-    }
-    if (tag == package::kTagQtb1) {
-      package::Qtb1Header header;
-      if (package::ReadQtb1Header(in, header) != package::BlockStatus::kOk ||
-          header.stored_length > in.Remaining() || !in.Seek(in.Position() + header.stored_length)) {
-        s.problem = "the data block at " + std::to_string(at) + " is cut short";
-        return s;
-      }
+  const auto count = [&s](const package::WalkedBlock& block, package::ByteSource&) {
+    const uint64_t size = block.end - block.position;
+    if (block.tag == package::kTagQtbe) {
+      s.trailer_found = true;
+      s.trailer_count = block.trailer_count;
+    } else if (block.tag == package::kTagQtb1) {
       ++s.qtb1_blocks;
-      s.qtb1_raw += header.raw_length;
-      s.qtb1_stored += header.stored_length;
-      s.qtb1_largest = std::max<uint64_t>(s.qtb1_largest, header.raw_length);
-    } else if (tag == package::kTagQtb3) {
-      uint8_t words[8];
-      if (!in.ReadExact(words, sizeof words)) {
-        s.problem = "the delta record at " + std::to_string(at) + " is cut short";
-        return s;
-      }
-      const uint64_t end = package::LoadU32(words + 4);
-      if (end <= at + package::kQtb3StreamsOffset || end - in.Position() > in.Remaining() || !in.Seek(end)) {
-        s.problem = "the delta record at " + std::to_string(at) + " names an end outside the package";
-        return s;
-      }
+      s.qtb1_raw += block.qtb1.raw_length;
+      s.qtb1_stored += block.qtb1.stored_length;
+      s.qtb1_largest = std::max<uint64_t>(s.qtb1_largest, block.qtb1.raw_length);
+    } else if (block.tag == package::kTagQtb3) {
       ++s.qtb3_blocks;
-      s.qtb3_bytes += end - at;
-      s.qtb3_largest = std::max<uint64_t>(s.qtb3_largest, end - at);
-    } else if (tag == package::kTagQtb0) {
-      package::Qtb0Header header;
-      if (package::ReadQtb0Header(in, header) != package::BlockStatus::kOk) {
-        s.problem = "the copy block at " + std::to_string(at) + " is cut short";
-        return s;
-      }
-      ++s.qtb0_blocks;
-      s.qtb0_bytes += header.total_length;
+      s.qtb3_bytes += size;
+      s.qtb3_largest = std::max<uint64_t>(s.qtb3_largest, size);
     } else {
+      ++s.qtb0_blocks;
+      s.qtb0_bytes += block.qtb0.total_length;
+    }
+    return true;
+  };
+  const package::BlockWalk walk = package::WalkBlocks(in, count);
+  const std::string at = std::to_string(walk.position);
+  switch (walk.end) {
+    case package::WalkEnd::kTrailer:
+    case package::WalkEnd::kStopped:
+      break;
+    case package::WalkEnd::kNoTrailer:
+      s.problem = "the package ends at " + at + " without its end marker";
+      break;
+    case package::WalkEnd::kCutShort:
+      if (walk.tag == package::kTagQtbe) s.problem = "the end marker lacks its block count";
+      if (walk.tag == package::kTagQtb1) s.problem = "the data block at " + at + " is cut short";
+      if (walk.tag == package::kTagQtb3) s.problem = "the delta record at " + at + " is cut short";
+      if (walk.tag == package::kTagQtb0) s.problem = "the copy block at " + at + " is cut short";
+      break;
+    case package::WalkEnd::kBadEnd:
+      s.problem = "the delta record at " + at + " names an end outside the package";
+      break;
+    case package::WalkEnd::kUnknownTag: {
       char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%08X", tag);
-      s.problem = std::string("unknown block tag ") + hex + " at " + std::to_string(at);
-      return s;
+      std::snprintf(hex, sizeof hex, "0x%08X", walk.tag);
+      s.problem = std::string("unknown block tag ") + hex + " at " + at;
+      break;
     }
   }
+  return s;
 }
 
 int RunInfo(const std::string& path, uint64_t offset, const std::string& key_folder, bool json, bool brief) {
@@ -244,8 +232,8 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   if (const uint32_t code = ReadPackageContents(in, name, contents, why); code != 0) return ReportError(code, why);
   const BlockStatistics blocks = WalkBlocks(in);
 
-  const OptionsRecord& o = p.options.record;
-  const package::LanternhollowRecord& r = p.record;
+  const OptionsRecord& o = p.front.options.record;
+  const package::LanternhollowRecord& r = p.front.header;
   Report report(json);
   report.BeginObject("");
   report.Field("package", path);
@@ -253,14 +241,14 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   report.Field("file size", p.file_size);
 
   report.BeginObject("preamble");
-  report.Field("NEW version", VersionText(p.preamble.new_version));
-  report.Field("OLD version", VersionText(p.preamble.old_version));
-  report.Field("format revision", uint64_t{p.preamble.revision});
+  report.Field("NEW version", VersionText(p.front.preamble.new_version));
+  report.Field("OLD version", VersionText(p.front.preamble.old_version));
+  report.Field("format revision", uint64_t{p.front.preamble.revision});
   report.End();
 
   report.BeginObject("options");
-  report.Field("block size", uint64_t{p.options.block_buffer_size});
-  report.Field("coded options size", uint64_t{p.options.coded_size});
+  report.Field("block size", uint64_t{p.front.options.block_buffer_size});
+  report.Field("coded options size", uint64_t{p.front.options.coded_size});
   report.Field("event log", o.create_event_log != 0);
   report.Field("backups", o.create_backups != 0);
   report.Field("backup folder", ForDisplay(Utf16ToUtf8(FromUnits(o.backup_folder))));
@@ -281,8 +269,8 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   report.End();
 
   report.BeginObject("header");
-  report.Field("position", p.header_position);
-  report.Field("cipher mode", uint64_t{p.header_mode});
+  report.Field("position", p.front.header_position);
+  report.Field("cipher mode", uint64_t{p.front.header_mode.value_or(0)});
   report.Field("built", BuildTime(r));
   report.Field("sable deltas", r.sable != 0);
   report.Field("OLD bytes", r.old_total_bytes);
@@ -309,7 +297,7 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   report.Field("OLD file count", uint64_t{contents.old_list.files.size()});
   report.Field("NEW file count", uint64_t{contents.new_list.files.size()});
   report.Field("coded bytes", contents.coded_bytes);
-  report.Field("stored bytes", contents.end - p.header_position - package::kLanternhollowHeaderSize -
+  report.Field("stored bytes", contents.end - p.front.header_position - package::kLanternhollowHeaderSize -
                                    package::kListsSectionFixedSize);
   report.End();
 
@@ -384,14 +372,14 @@ int RunVerify(const std::string& path, const std::string& key_folder, uint64_t o
   if (!OpenPackage(path, offset, key_folder, p, exit_code)) return exit_code;
   const std::string name = Quoted(path);
   if (!signature::RecordRequestsCheck(p.raw_record.data())) {
-    const std::string why = p.record.signed_flag == 0
+    const std::string why = p.front.header.signed_flag == 0
                                 ? " is not signed, so there is nothing to verify; sign it with 'brambleworth sign'"
-                                : " names digest kind " + std::to_string(p.record.digest_kind) +
+                                : " names digest kind " + std::to_string(p.front.header.digest_kind) +
                                       ", which no decoder checks; sign it again with 'brambleworth sign'";
     return ReportError(kSignatureRefused, name + why);
   }
   const uint32_t code = signature::ValidatePackageSignature(
-      p.path, p.start, p.options.record.metadata_size, p.raw_record.data(), SystemPath(key_folder), true);
+      p.path, p.start, p.front.options.record.metadata_size, p.raw_record.data(), SystemPath(key_folder), true);
   if (code != signature::kValid) {
     std::string why;
     switch (code) {
@@ -424,7 +412,7 @@ int RunVerify(const std::string& path, const std::string& key_folder, uint64_t o
   }
   if (!quiet) {
     std::printf("Signature of %s is valid (%s), and it binds the options and header.\n", name.c_str(),
-                DigestName(p.record.digest_kind).c_str());
+                DigestName(p.front.header.digest_kind).c_str());
   }
   return kExitOk;
 }

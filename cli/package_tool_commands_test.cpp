@@ -10,13 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/platform/native_path.h"
-#include "decoder/signature/package_signer.h"
 #include "package/test_support.h"
+#include "signer/package_signer.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ class PackageTools : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::absolute(fs::path(::testing::TempDir()) /
-                        ("tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                         std::to_string(std::random_device{}())));
+                        ("tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                         "_" + std::to_string(std::random_device{}())));
     fs::remove_all(dir_);
     std::string body;
     for (int i = 0; i < 4000; ++i) body += "line " + std::to_string(i * 7919 % 1000) + "\n";

@@ -8,13 +8,14 @@
 #include "decoder/decoder_constants.h"
 #include "decoder/test_support/decoder_test_support.h"
 #include "package/block_stream.h"
+#include "package/block_walk.h"
 #include "package/byte_io.h"
 #include "package/byte_source.h"
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
 #include "package/path_lists.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::decoder::testing {
 namespace {
@@ -36,34 +37,17 @@ Layout Parse(const std::string& text) {
   const auto bytes = Bytes(text);
   package::SpanSource in(bytes);
   Layout layout;
-  package::PreInitialHeader pre;
-  package::OptionsBlock options;
-  package::LanternhollowRecord header;
-  EXPECT_EQ(package::ReadPreInitialHeader(in, pre), 0u);
-  EXPECT_EQ(package::ReadOptionsBlock(in, options), 0u);
-  EXPECT_EQ(package::ReadLanternhollowHeader(in, nullptr, header), 0u);
+  package::PackageFront front;
+  EXPECT_TRUE(package::ReadPackageFront(in, nullptr, front).ok());
   layout.lists_start = in.Position();
   EXPECT_EQ(package::ReadListsSection(in, layout.lists), 0u);
   layout.blocks_start = in.Position();
-  for (;;) {
-    const size_t at = in.Position();
-    uint32_t tag = 0;
-    if (!package::ReadBlockTag(in, tag)) break;
-    if (tag == package::TagValue("QTB1")) {
-      package::Qtb1Header block;
-      EXPECT_EQ(package::ReadQtb1Header(in, block), package::BlockStatus::kOk);
-      in.Seek(in.Position() + block.stored_length);
-      layout.qtb1.push_back(at);
-    } else if (tag == package::TagValue("QTB3")) {
-      uint8_t word[8];
-      in.ReadExact(word, 8);
-      in.Seek(package::LoadU32(word + 4));
-      layout.qtb3.push_back(at);
-    } else {
-      layout.trailer = at;
-      break;
-    }
-  }
+  package::WalkBlocks(in, [&layout](const package::WalkedBlock& block, package::ByteSource&) {
+    if (block.tag == package::kTagQtb1) layout.qtb1.push_back(block.position);
+    if (block.tag == package::kTagQtb3) layout.qtb3.push_back(block.position);
+    if (block.tag == package::kTagQtbe) layout.trailer = block.position;
+    return true;
+  });
   return layout;
 }
 
@@ -132,17 +116,16 @@ TEST_F(DamagedPackageTest, UnsafeBackupFolderIsRefused) {
   std::string bytes = ReadFile(package_);
   const auto all = Bytes(bytes);
   package::SpanSource in(all);
-  package::PreInitialHeader pre;
-  ASSERT_EQ(package::ReadPreInitialHeader(in, pre), 0u);
-  const size_t start = in.Position();
-  package::OptionsBlock options;
-  ASSERT_EQ(package::ReadOptionsBlock(in, options), 0u);
+  package::PackageFront front;
+  ASSERT_TRUE(package::ReadPackageFront(in, nullptr, front, package::FrontExtent::kThroughOptions).ok());
+  const size_t start = package::kPreInitialHeaderSize;
+  package::OptionsBlock& options = front.options;
   std::memcpy(options.record.backup_folder, u"..\\bk", 12);
   std::vector<uint8_t> block;
   ASSERT_EQ(package::WriteOptionsBlock(options.block_buffer_size, options.record, options.metadata, block,
                                        package::kMaxSignableOptionsCodedSize),
             0u);
-  ASSERT_EQ(start + block.size(), in.Position());
+  ASSERT_EQ(start + block.size(), front.header_position);
   WriteFile(package_, bytes.substr(0, start) + Text(block) + bytes.substr(in.Position()));
   const fs::path work = scratch_ / "work";
   CopyTree(old_, work);

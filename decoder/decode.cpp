@@ -15,15 +15,12 @@
 #include "decoder/delta_decoder.h"
 #include "decoder/finishing.h"
 #include "decoder/kind_change_steps.h"
-#include "decoder/package_file.h"
 #include "decoder/precheck.h"
 #include "decoder/target_guard.h"
 #include "decoder/rollback.h"
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
-#include "package/options_block.h"
 #include "package/path_lists.h"
-#include "package/pre_initial_header.h"
 #if defined(BW_HAVE_SIGNATURE)
 #include "decoder/signature/package_signature.h"
 #endif
@@ -235,29 +232,14 @@ std::u16string BackupRoot(std::u16string_view new_folder, std::u16string_view ba
   return root;
 }
 
-uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
+uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, package::ByteSource& in,
+                   const package::PackageFront& front) {
   context.counters = {};
   if (arguments.package_path.empty()) return kNoPackagePath;
   context.Progress(kProgressStarting);
-
-  auto opened = PackageFile::Open(arguments.package_path, arguments.package_start);
-  if (!opened.ok()) {
-    context.Log(8, arguments.package_path);
-    return kCannotOpenPackage;
-  }
-  PackageFile& in = **opened;
   context.Progress(kProgressPackageOpened);
 
-  package::PreInitialHeader pre;
-  if (package::ReadPreInitialHeader(in, pre) != 0) {
-    context.Log(9);
-    return kPreInitialFailed;
-  }
-  package::OptionsBlock options;
-  if (package::ReadOptionsBlock(in, options) != 0) {
-    context.Log(10);
-    return kOptionsFailed;
-  }
+  const package::OptionsBlock& options = front.options;
   context.options_record = options.record;
   context.Log(options.record.overrides_allowed != 0 ? 120 : 121);
   context.block_buffer_size = options.block_buffer_size;
@@ -289,17 +271,7 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments) {
 
   context.Log(12);
   context.Progress(kProgressReadingHeader);
-  {
-    package::KeyFileKey key{};
-#if defined(BW_HAVE_SIGNATURE)
-    signature::LoadPublicKeyFileKeyBytes(arguments.key_folder, signature::kPublicKeyFileName, key.data());
-#endif
-    std::lock_guard<std::mutex> lock(HeaderPairLock());
-    if (package::ReadLanternhollowHeader(in, &key, context.header) != 0) {
-      context.Log(13);
-      return kHeaderFailed;
-    }
-  }
+  context.header = front.header;
   if (IsSignedForCheck(context.header)) {
     if (const uint32_t result = ValidateSignature(context, arguments); result != kOk) return result;
   } else if ((arguments.flags & BW_DECODE_FLAG_REQUIRE_SIGNATURE) != 0) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "decoder/decode_context.h"
+#include "package/byte_source.h"
+#include "package/package_front.h"
 
 namespace bw::decoder {
 
@@ -18,9 +20,11 @@ struct DecodeArguments {
 };
 
 // Decodes the package into the context's folders and returns the result code.
-// Nothing in the target folders changes before every header, list and path
-// of the package has been read and checked.
-uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments);
+// `front` is the package's front as the run frame read it from `in`, which
+// stands right after the header. Nothing in the target folders changes before
+// every header, list and path of the package has been read and checked.
+uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, package::ByteSource& in,
+                   const package::PackageFront& front);
 
 // The backup root for an in-place update with backups: the NEW folder, the
 // package's backup folder text (or "Brambleworth_Backup_[MM.DD.YY]" when it is

@@ -20,7 +20,6 @@
 namespace bw::decoder {
 
 class EventLog;
-class PackageFile;
 
 // The options in force for this decode, after the caller's overrides.
 struct ResolvedOptions {

@@ -9,9 +9,9 @@
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
-#include "decoder/signature/package_signer.h"
 #include "package/byte_io.h"
 #include "package/test_support.h"
+#include "signer/package_signer.h"
 
 namespace bw::decoder::testing {
 namespace {

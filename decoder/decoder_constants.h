@@ -1,51 +1,53 @@
 // Result codes, progress codes, fixed names and limits of the decoder. The
-// numbers travel to installers and the builder, so they never change.
+// codes a caller sees are the public header's; the numbers travel to
+// installers and the builder, so they never change.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "brambleworth_decoder.h"
+
 namespace bw::decoder {
 
 // ---- Results of one decode ------------------------------------------------------
-inline constexpr uint32_t kOk = 0;
+inline constexpr uint32_t kOk = BW_RESULT_OK;
 // Finished, but the trailer's block count differs from the blocks seen; also
 // returned when no package path is given.
-inline constexpr uint32_t kBlockCountMismatch = 1;
-inline constexpr uint32_t kNoPackagePath = 1;
-inline constexpr uint32_t kAllocationFailed = 105;
-inline constexpr uint32_t kSignatureInvalid = 700;
-inline constexpr uint32_t kBlockCrcMismatch = 4120;
-inline constexpr uint32_t kCannotOpenPackage = 4128;
-inline constexpr uint32_t kHeaderFailed = 4130;
-inline constexpr uint32_t kListsSectionFailed = 4133;
-inline constexpr uint32_t kOldListFailed = 4134;
-inline constexpr uint32_t kNewListFailed = 4135;
-inline constexpr uint32_t kEmptyFolderListFailed = 4136;
-inline constexpr uint32_t kZeroSizeListFailed = 4137;
-inline constexpr uint32_t kPreInitialFailed = 4144;
-inline constexpr uint32_t kOptionsFailed = 4145;
-inline constexpr uint32_t kPreReadFailed = 4146;
-inline constexpr uint32_t kZeroBlockBufferSize = 4151;
-inline constexpr uint32_t kNotEnoughDiskSpace = 4247;
-inline constexpr uint32_t kReplaceFailed = 4250;
-inline constexpr uint32_t kBadBlockIndex = 4354;
-inline constexpr uint32_t kCannotCreateNewFile = 4356;
-inline constexpr uint32_t kPackageEndedEarly = 0xFFFFFFF7u;  // -9
-inline constexpr uint32_t kQtb0BadLists = 0xFFFFFFFFu;       // -1
+inline constexpr uint32_t kBlockCountMismatch = BW_DECODE_BLOCK_COUNT_MISMATCH;
+inline constexpr uint32_t kNoPackagePath = BW_DECODE_NO_PACKAGE_PATH;
+inline constexpr uint32_t kAllocationFailed = BW_RESULT_OUT_OF_MEMORY;
+inline constexpr uint32_t kSignatureInvalid = BW_DECODE_SIGNATURE_INVALID;
+inline constexpr uint32_t kBlockCrcMismatch = BW_DECODE_BLOCK_CRC_MISMATCH;
+inline constexpr uint32_t kCannotOpenPackage = BW_DECODE_CANNOT_OPEN_PACKAGE;
+inline constexpr uint32_t kHeaderFailed = BW_DECODE_HEADER_FAILED;
+inline constexpr uint32_t kListsSectionFailed = BW_DECODE_LISTS_SECTION_FAILED;
+inline constexpr uint32_t kOldListFailed = BW_DECODE_OLD_LIST_FAILED;
+inline constexpr uint32_t kNewListFailed = BW_DECODE_NEW_LIST_FAILED;
+inline constexpr uint32_t kEmptyFolderListFailed = BW_DECODE_EMPTY_FOLDER_LIST_FAILED;
+inline constexpr uint32_t kZeroSizeListFailed = BW_DECODE_ZERO_SIZE_LIST_FAILED;
+inline constexpr uint32_t kPreInitialFailed = BW_DECODE_PRE_INITIAL_FAILED;
+inline constexpr uint32_t kOptionsFailed = BW_DECODE_OPTIONS_FAILED;
+inline constexpr uint32_t kPreReadFailed = BW_DECODE_PRE_READ_FAILED;
+inline constexpr uint32_t kZeroBlockBufferSize = BW_DECODE_ZERO_BLOCK_BUFFER_SIZE;
+inline constexpr uint32_t kNotEnoughDiskSpace = BW_DECODE_NOT_ENOUGH_DISK_SPACE;
+inline constexpr uint32_t kReplaceFailed = BW_DECODE_REPLACE_FAILED;
+inline constexpr uint32_t kBadBlockIndex = BW_DECODE_BAD_BLOCK_INDEX;
+inline constexpr uint32_t kCannotCreateNewFile = BW_DECODE_CANNOT_CREATE_NEW_FILE;
+inline constexpr uint32_t kPackageEndedEarly = BW_DECODE_PACKAGE_ENDED_EARLY;  // -9
+inline constexpr uint32_t kQtb0BadLists = BW_DECODE_QTB0_BAD_LISTS;       // -1
 
-// Added for safety; documented in include/brambleworth_decoder.h.
-inline constexpr uint32_t kUnsafePath = 4370;
-inline constexpr uint32_t kBlockBufferTooLarge = 4371;
-inline constexpr uint32_t kBlockTooLarge = 4372;
-inline constexpr uint32_t kUpdateErrors = 4373;
-inline constexpr uint32_t kRollbackSwapFailed = 4374;
-inline constexpr uint32_t kWrongFolder = 4375;
-inline constexpr uint32_t kResultUnverified = 4376;
-inline constexpr uint32_t kUnsignedRefused = 4377;
-inline constexpr uint32_t kLinkInPath = 4378;
-inline constexpr uint32_t kTargetBusy = 4379;
-inline constexpr uint32_t kNeedsLegacyDeletion = 4380;
+inline constexpr uint32_t kUnsafePath = BW_DECODE_UNSAFE_PATH;
+inline constexpr uint32_t kBlockBufferTooLarge = BW_DECODE_BLOCK_BUFFER_TOO_LARGE;
+inline constexpr uint32_t kBlockTooLarge = BW_DECODE_BLOCK_TOO_LARGE;
+inline constexpr uint32_t kUpdateErrors = BW_DECODE_UPDATE_ERRORS;
+inline constexpr uint32_t kRollbackSwapFailed = BW_DECODE_ROLLBACK_SWAP_FAILED;
+inline constexpr uint32_t kWrongFolder = BW_DECODE_WRONG_FOLDER;
+inline constexpr uint32_t kResultUnverified = BW_DECODE_RESULT_UNVERIFIED;
+inline constexpr uint32_t kUnsignedRefused = BW_DECODE_UNSIGNED_REFUSED;
+inline constexpr uint32_t kLinkInPath = BW_DECODE_LINK_IN_PATH;
+inline constexpr uint32_t kTargetBusy = BW_DECODE_TARGET_BUSY;
+inline constexpr uint32_t kNeedsLegacyDeletion = BW_DECODE_NEEDS_LEGACY_DELETION;
 
 // The largest block buffer size B accepted. Encoders write 640 KiB or 1 MiB;
 // anything above this is a damaged or hostile package, and each QTB1 block is
@@ -83,35 +85,35 @@ inline constexpr uint32_t kBackupFolderFailed = 4228;
 inline constexpr uint32_t kUndoFailed = 4229;
 
 // ---- Progress codes ----------------------------------------------------------------------
-inline constexpr uint32_t kProgressStarting = 768;
-inline constexpr uint32_t kProgressReadingHeader = 769;
-inline constexpr uint32_t kProgressPackageOpened = 770;
-inline constexpr uint32_t kProgressOptionsRead = 771;
-inline constexpr uint32_t kProgressSignature = 772;
-inline constexpr uint32_t kProgressReadingLists = 773;
-inline constexpr uint32_t kProgressOldList = 784;
-inline constexpr uint32_t kProgressNewList = 785;
-inline constexpr uint32_t kProgressEmptyFolderList = 786;
-inline constexpr uint32_t kProgressZeroSizeList = 787;
-inline constexpr uint32_t kProgressCreatingFolders = 800;
-inline constexpr uint32_t kProgressBlockLoop = 801;
-inline constexpr uint32_t kProgressNewFileBlock = 802;
-inline constexpr uint32_t kProgressDeltaFile = 803;
-inline constexpr uint32_t kProgressMetadataRead = 816;
-inline constexpr uint32_t kProgressMetadataOrClose = 817;
-inline constexpr uint32_t kProgressDecodeAboutToStart = 819;
-inline constexpr uint32_t kProgressFileCount = 820;
-inline constexpr uint32_t kProgressCopySame = 850;
-inline constexpr uint32_t kProgressCopyCpy1 = 851;
-inline constexpr uint32_t kProgressCopyCpy2 = 852;
-inline constexpr uint32_t kProgressTrailer = 864;
-inline constexpr uint32_t kProgressRollbackSwap = 865;
-inline constexpr uint32_t kProgressFinished = 866;
+inline constexpr uint32_t kProgressStarting = BW_DECODE_PROGRESS_STARTING;
+inline constexpr uint32_t kProgressReadingHeader = BW_DECODE_PROGRESS_READING_HEADER;
+inline constexpr uint32_t kProgressPackageOpened = BW_DECODE_PROGRESS_PACKAGE_OPENED;
+inline constexpr uint32_t kProgressOptionsRead = BW_DECODE_PROGRESS_OPTIONS_READ;
+inline constexpr uint32_t kProgressSignature = BW_DECODE_PROGRESS_SIGNATURE;
+inline constexpr uint32_t kProgressReadingLists = BW_DECODE_PROGRESS_READING_LISTS;
+inline constexpr uint32_t kProgressOldList = BW_DECODE_PROGRESS_OLD_LIST;
+inline constexpr uint32_t kProgressNewList = BW_DECODE_PROGRESS_NEW_LIST;
+inline constexpr uint32_t kProgressEmptyFolderList = BW_DECODE_PROGRESS_EMPTY_FOLDER_LIST;
+inline constexpr uint32_t kProgressZeroSizeList = BW_DECODE_PROGRESS_ZERO_SIZE_LIST;
+inline constexpr uint32_t kProgressCreatingFolders = BW_DECODE_PROGRESS_CREATING_FOLDERS;
+inline constexpr uint32_t kProgressBlockLoop = BW_DECODE_PROGRESS_BLOCK_LOOP;
+inline constexpr uint32_t kProgressNewFileBlock = BW_DECODE_PROGRESS_NEW_FILE_BLOCK;
+inline constexpr uint32_t kProgressDeltaFile = BW_DECODE_PROGRESS_DELTA_FILE;
+inline constexpr uint32_t kProgressMetadataRead = BW_DECODE_PROGRESS_METADATA_READ;
+inline constexpr uint32_t kProgressMetadataOrClose = BW_DECODE_PROGRESS_METADATA_OR_CLOSE;
+inline constexpr uint32_t kProgressDecodeAboutToStart = BW_DECODE_PROGRESS_DECODE_ABOUT_TO_START;
+inline constexpr uint32_t kProgressFileCount = BW_DECODE_PROGRESS_FILE_COUNT;
+inline constexpr uint32_t kProgressCopySame = BW_DECODE_PROGRESS_COPY_SAME;
+inline constexpr uint32_t kProgressCopyCpy1 = BW_DECODE_PROGRESS_COPY_CPY1;
+inline constexpr uint32_t kProgressCopyCpy2 = BW_DECODE_PROGRESS_COPY_CPY2;
+inline constexpr uint32_t kProgressTrailer = BW_DECODE_PROGRESS_TRAILER;
+inline constexpr uint32_t kProgressRollbackSwap = BW_DECODE_PROGRESS_ROLLBACK_SWAP;
+inline constexpr uint32_t kProgressFinished = BW_DECODE_PROGRESS_FINISHED;
 // Text: why the decode is about to fail, naming the file; value: the result.
-inline constexpr uint32_t kProgressErrorDetail = 1025;
+inline constexpr uint32_t kProgressErrorDetail = BW_DECODE_PROGRESS_ERROR_DETAIL;
 // Sent four times as the decode ends, before kProgressFinished: the text names
 // a count ("written", "copied", "deleted", "unchanged"), the value is it.
-inline constexpr uint32_t kProgressCount = 1026;
+inline constexpr uint32_t kProgressCount = BW_DECODE_PROGRESS_COUNT;
 
 // ---- Names on the target machine ------------------------------------------------------------
 inline constexpr char16_t kEventLogFileName[] = u"Brambleworth_logfile.log";

@@ -14,10 +14,8 @@
 #include "decoder/decoder_constants.h"
 #include "decoder/delta_decoder.h"
 #include "decoder/event_log.h"
-#include "decoder/package_file.h"
-#include "package/lanternhollow_header.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/file_source.h"
+#include "package/package_front.h"
 #if defined(BW_HAVE_SIGNATURE)
 #include "decoder/signature/package_signature.h"
 #endif
@@ -28,32 +26,29 @@ namespace {
 struct PreRead {
   bool ok = false;
   bool options_read = false;
-  package::OptionsBlock options;
-  package::LanternhollowRecord header;
+  package::PackageFront front;
 };
 
-PreRead PreReadHeaders(PackageFile& in, std::u16string_view key_folder) {
+// The one read of the package's front in a run; RunDecode goes on from there.
+PreRead PreReadHeaders(package::ByteSource& in, std::u16string_view key_folder) {
   PreRead pre;
-  in.Seek(0);
   if (!key_folder.empty() && platform::IsDirectory(key_folder)) Print(u"\n Loading PublicKey Data for encryption!");
-  package::PreInitialHeader initial;
-  if (package::ReadPreInitialHeader(in, initial) != 0 || !package::HasMagicText(initial)) return pre;
-  if (package::ReadOptionsBlock(in, pre.options) != 0) return pre;
-  pre.options_read = true;
   package::KeyFileKey key{};
 #if defined(BW_HAVE_SIGNATURE)
   signature::LoadPublicKeyFileKeyBytes(std::u16string(key_folder), signature::kPublicKeyFileName, key.data());
 #endif
   std::lock_guard<std::mutex> lock(HeaderPairLock());
-  pre.ok = package::ReadLanternhollowHeader(in, &key, pre.header) == 0;
+  const package::FrontRead read = package::ReadPackageFront(in, &key, pre.front);
+  pre.options_read = read.options_read();
+  pre.ok = read.ok();
   return pre;
 }
 
 void HandleMetadata(const DecodeRequest& request, const PreRead& pre, const DecodeContext& context) {
-  const OptionsRecord& record = pre.options.record;
+  const OptionsRecord& record = pre.front.options.record;
   if (!pre.options_read || record.metadata_present == 0) return;
   if (request.print_metadata != 0) Print(u"\n PRINTING metadata file:");
-  const std::vector<uint8_t>& metadata = pre.options.metadata;
+  const std::vector<uint8_t>& metadata = pre.front.options.metadata;
   context.Progress(kProgressMetadataRead);
   const std::u16string_view output = FromUnits(request.metadata_output_path);
   if (output.empty()) return;
@@ -107,13 +102,14 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
   context.Progress(kProgressStarting);
   if (package_path.empty()) return kNoPackagePath;
 
-  auto opened = PackageFile::Open(package_path, request.package_start);
+  auto opened = package::FileSource::Open(package_path, request.package_start);
   if (!opened.ok()) return kCannotOpenPackage;
-  PreRead pre = PreReadHeaders(**opened, key_folder);
-  opened->reset();
+  package::FileSource& in = **opened;
+  const PreRead pre = PreReadHeaders(in, key_folder);
 
-  const bool logging =
-      request.event_log != -1 ? request.event_log != 0 : (pre.options_read && pre.options.record.create_event_log != 0);
+  const bool logging = request.event_log != -1
+                           ? request.event_log != 0
+                           : (pre.options_read && pre.front.options.record.create_event_log != 0);
   if (logging) {
     // The log of an earlier decode goes; without logging the current folder
     // is not touched at all.
@@ -130,9 +126,9 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
     return kPreReadFailed;
   }
   context.Log(6);
-  RequestApplicationClose(pre.options.record, context);
+  RequestApplicationClose(pre.front.options.record, context);
   context.Progress(kProgressDecodeAboutToStart);
-  context.Progress(kProgressFileCount, {}, package::TotalFileCount(pre.header));
+  context.Progress(kProgressFileCount, {}, package::TotalFileCount(pre.front.header));
 
   context.old_folder = old_folder;
   context.new_folder = new_folder;
@@ -153,7 +149,7 @@ uint32_t DecodeMainUnguarded(const DecodeRequest& request) {
   arguments.overrides.delete_legacy_files = request.delete_legacy_files;
   arguments.overrides.backup = request.backup;
   arguments.overrides.always_verify_crc = request.always_verify_crc;
-  const uint32_t result = RunDecode(context, arguments);
+  const uint32_t result = RunDecode(context, arguments, in, pre.front);
   context.Log(7);
   return result;
 }

@@ -60,13 +60,7 @@ std::u16string LowerCased(std::u16string text) {
 }
 
 // "X:\" on Windows; on POSIX the file-system root "/" plays that part.
-bool IsDriveRoot(const std::u16string& root) {
-  return (root.size() == 3 && root[1] == u':' && root[2] == kPathSeparator) || root == u"\\";
-}
-
-bool HasDrive(const std::u16string& root) {
-  return root.size() >= 3 && root[1] == u':' && root[2] == kPathSeparator;
-}
+bool IsDriveRoot(const std::u16string& root) { return (root.size() == 3 && HasDrivePrefix(root)) || root == u"\\"; }
 
 bool IsExistingDirectory(const std::u16string& root) {
   // The platform's check does not follow links, also for a root that ends in
@@ -614,7 +608,7 @@ uint32_t ComputeDelta2(BuildParameters* parameters, const CallerContainers& cont
     if (old_root == new_root) return kSameFolders;
     if (!IsExistingDirectory(old_root) || !IsExistingDirectory(new_root)) return kFolderMissing;
     if (IsDriveRoot(old_root) || IsDriveRoot(new_root)) return kDriveRoot;
-    if (HasDrive(old_root) && HasDrive(new_root) && old_root[0] != new_root[0]) return kDifferentDrives;
+    if (HasDrivePrefix(old_root) && HasDrivePrefix(new_root) && old_root[0] != new_root[0]) return kDifferentDrives;
     if (old_root.starts_with(new_root) || new_root.starts_with(old_root)) return kNestedFolders;
     StoreRoot(old_root, parameters->old_folder);
     StoreRoot(new_root, parameters->new_folder);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "brambleworth_encoder.h"
+#include "package/file_lists.h"
 
 namespace bw::encoder {
 

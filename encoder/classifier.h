@@ -11,6 +11,7 @@
 #include "brambleworth_encoder.h"
 #include "encoder/content_hash.h"
 #include "encoder/progress.h"
+#include "package/file_lists.h"
 
 namespace bw::encoder {
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "brambleworth_encoder.h"
+#include "package/file_lists.h"
 
 namespace bw::encoder {
 

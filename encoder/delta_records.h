@@ -10,6 +10,7 @@
 #include "core/platform/file.h"
 #include "encoder/delta_engine.h"
 #include "encoder/progress.h"
+#include "package/file_lists.h"
 
 namespace bw::encoder {
 

@@ -10,6 +10,7 @@
 
 #include "brambleworth_encoder.h"
 #include "encoder/progress.h"
+#include "package/file_lists.h"
 
 namespace bw::encoder {
 

@@ -11,6 +11,7 @@
 #include "brambleworth_encoder.h"
 #include "core/platform/file.h"
 #include "encoder/progress.h"
+#include "package/file_lists.h"
 
 namespace bw::encoder {
 

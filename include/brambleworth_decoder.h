@@ -53,15 +53,46 @@ BW_STATIC_ASSERT(offsetof(DecodeRequest, user_data) == 3216, "user data");
 BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest");
 
 
-/* Result codes of Main_Delta_Folders_Decode_Main_ beyond those every decode
- * may return (0 success; 1 block count differs from the trailer, or no package
- * path; 105 out of memory; 700 the package says it is signed and the signature
- * does not verify or does not bind its options and header; 4128 the package
- * cannot be opened; 4130-4151 a header or list of the package is damaged;
- * 4146 the headers could not be pre-read; 4247 not enough disk space; 4354 a
- * delta record names a file outside the lists; 0xFFFFFFF7 the package ends
- * inside the block stream).
- * These were added so a caller can tell the cases apart: */
+/* Result codes of Main_Delta_Folders_Decode_Main_, besides BW_RESULT_OK and
+ * BW_RESULT_OUT_OF_MEMORY. */
+/* Finished, but the trailer's block count differs from the blocks seen. */
+#define BW_DECODE_BLOCK_COUNT_MISMATCH 1u
+/* No package path was given (or no request). */
+#define BW_DECODE_NO_PACKAGE_PATH 1u
+/* The package says it is signed and the signature does not verify, or does
+ * not bind its options and header. */
+#define BW_DECODE_SIGNATURE_INVALID 700u
+/* A new-file block's checksum differs. */
+#define BW_DECODE_BLOCK_CRC_MISMATCH 4120u
+/* The package cannot be opened. */
+#define BW_DECODE_CANNOT_OPEN_PACKAGE 4128u
+/* A header, list or option of the package is damaged. */
+#define BW_DECODE_HEADER_FAILED 4130u
+#define BW_DECODE_LISTS_SECTION_FAILED 4133u
+#define BW_DECODE_OLD_LIST_FAILED 4134u
+#define BW_DECODE_NEW_LIST_FAILED 4135u
+#define BW_DECODE_EMPTY_FOLDER_LIST_FAILED 4136u
+#define BW_DECODE_ZERO_SIZE_LIST_FAILED 4137u
+#define BW_DECODE_PRE_INITIAL_FAILED 4144u
+#define BW_DECODE_OPTIONS_FAILED 4145u
+/* The front of the package (preamble, options, header) could not be read. */
+#define BW_DECODE_PRE_READ_FAILED 4146u
+/* The package's block buffer size is 0. */
+#define BW_DECODE_ZERO_BLOCK_BUFFER_SIZE 4151u
+/* Not enough free disk space; nothing was changed. */
+#define BW_DECODE_NOT_ENOUGH_DISK_SPACE 4247u
+/* A finished file could not replace the file in the target. */
+#define BW_DECODE_REPLACE_FAILED 4250u
+/* A block names a file outside the lists. */
+#define BW_DECODE_BAD_BLOCK_INDEX 4354u
+/* A NEW file could not be created. */
+#define BW_DECODE_CANNOT_CREATE_NEW_FILE 4356u
+/* The package ends inside the block stream (-9). */
+#define BW_DECODE_PACKAGE_ENDED_EARLY 0xFFFFFFF7u
+/* A copy block's lists are damaged (-1). */
+#define BW_DECODE_QTB0_BAD_LISTS 0xFFFFFFFFu
+
+/* These were added so a caller can tell the cases apart: */
 
 /* The package names a path that could escape or damage the target folder: an
  * absolute path, a drive or device prefix, a "." or ".." component, an empty
@@ -108,6 +139,32 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * written; the message names the path. */
 #define BW_DECODE_NEEDS_LEGACY_DELETION 4380u
 
+/* Progress codes of a decode, in the order a run sends them. */
+#define BW_DECODE_PROGRESS_STARTING 768u
+#define BW_DECODE_PROGRESS_READING_HEADER 769u
+#define BW_DECODE_PROGRESS_PACKAGE_OPENED 770u
+#define BW_DECODE_PROGRESS_OPTIONS_READ 771u
+#define BW_DECODE_PROGRESS_SIGNATURE 772u
+#define BW_DECODE_PROGRESS_READING_LISTS 773u
+#define BW_DECODE_PROGRESS_OLD_LIST 784u
+#define BW_DECODE_PROGRESS_NEW_LIST 785u
+#define BW_DECODE_PROGRESS_EMPTY_FOLDER_LIST 786u
+#define BW_DECODE_PROGRESS_ZERO_SIZE_LIST 787u
+#define BW_DECODE_PROGRESS_CREATING_FOLDERS 800u
+#define BW_DECODE_PROGRESS_BLOCK_LOOP 801u
+#define BW_DECODE_PROGRESS_NEW_FILE_BLOCK 802u
+#define BW_DECODE_PROGRESS_DELTA_FILE 803u
+#define BW_DECODE_PROGRESS_METADATA_READ 816u
+#define BW_DECODE_PROGRESS_METADATA_OR_CLOSE 817u
+#define BW_DECODE_PROGRESS_DECODE_ABOUT_TO_START 819u
+/* Value: the number of files the package brings. */
+#define BW_DECODE_PROGRESS_FILE_COUNT 820u
+#define BW_DECODE_PROGRESS_COPY_SAME 850u
+#define BW_DECODE_PROGRESS_COPY_CPY1 851u
+#define BW_DECODE_PROGRESS_COPY_CPY2 852u
+#define BW_DECODE_PROGRESS_TRAILER 864u
+#define BW_DECODE_PROGRESS_ROLLBACK_SWAP 865u
+#define BW_DECODE_PROGRESS_FINISHED 866u
 /* A progress code beyond the package's protocol, as the encoder's: its text
  * says why the decode is about to fail, naming the file and the cause, and
  * its value is the result code. Front ends show it instead of a generic
@@ -120,25 +177,17 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * run of the same update reports 0 written, copied and deleted. */
 #define BW_DECODE_PROGRESS_COUNT 1026u
 
-#if defined(BW_BUILDING_DECODER)
-#define BW_DECODER_API BW_EXPORT
-#elif defined(_WIN32)
-#define BW_DECODER_API __declspec(dllimport)
-#else
-#define BW_DECODER_API
-#endif
-
 /* Applies one update package as the request says and returns the result code
  * (0 on success). Synchronous; runs on the caller's thread; never throws. */
-BW_DECODER_API uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* request);
+BW_EXPORT uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* request);
 
 /* Fills this decoder's (version word, build) pairs into slots 0-3 and 6 of
  * `versions`, leaving every other byte as it was. Returns 0. */
-BW_DECODER_API uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions);
+BW_EXPORT uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions);
 
 /* Sends this library's narration to `writer` instead of standard output (null
  * restores standard output). Set it before a decode, not during one. Returns 0. */
-BW_DECODER_API uint32_t Brambleworth_DLL_Decode_Set_Narration_Writer_(NarrationWriter writer, void* context);
+BW_EXPORT uint32_t Brambleworth_DLL_Decode_Set_Narration_Writer_(NarrationWriter writer, void* context);
 
 #ifdef __cplusplus
 }

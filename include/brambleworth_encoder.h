@@ -65,7 +65,66 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
 #define BW_LAYOUT_COMPACT 0
 #define BW_LAYOUT_SIGNING_READY 1
 
-/* Result codes of the encoder beyond those of the record formats. */
+/* Result codes of the entry points, besides BW_RESULT_OK, BW_RESULT_OUT_OF_MEMORY
+ * and the codes of the record formats they pass on. */
+#define BW_ENCODER_TWO_THREAD_SCAN_NO_NEW_FILES 1u /* the scan on two threads found no NEW files; also a block written short */
+#define BW_ENCODER_FOLDER_MISSING 4097u /* a folder is missing, or no parameters or containers were given */
+#define BW_ENCODER_SAME_FOLDERS 4098u /* OLD and NEW are the same folder */
+#define BW_ENCODER_DRIVE_ROOT 4099u /* a folder is a drive root */
+#define BW_ENCODER_DIFFERENT_DRIVES 4100u /* OLD and NEW lie on different drives */
+#define BW_ENCODER_NESTED_FOLDERS 4101u /* one folder lies inside the other */
+#define BW_ENCODER_CREATE_OUTPUT_FAILED 4102u /* the package file cannot be created */
+#define BW_ENCODER_PREAMBLE_FAILED 4103u /* the preamble cannot be written */
+#define BW_ENCODER_OUTPUT_PATH_EMPTY 4104u /* no package path was given */
+#define BW_ENCODER_FINAL_HEADER_FAILED 4118u /* the final header cannot be written */
+#define BW_ENCODER_WORK_BUFFERS_FAILED 4183u /* reserved; not returned by this encoder */
+#define BW_ENCODER_EMPTY_ROOT 4165u /* a folder to scan was not given */
+#define BW_ENCODER_NO_OLD_FILES 4167u /* the OLD folder holds no files */
+#define BW_ENCODER_NO_NEW_FILES 4168u /* the NEW folder holds no files */
+#define BW_ENCODER_PREAMBLE_SHORT_WRITE 320u /* the preamble was written short */
+#define BW_ENCODER_OPTIONS_SHORT_WRITE 323u /* the options block was written short */
+#define BW_ENCODER_METADATA_NO_RECORD 4357u /* reserved; not returned by this encoder */
+#define BW_ENCODER_METADATA_OPEN_FAILED 4359u /* the metadata file cannot be opened */
+#define BW_ENCODER_METADATA_SIZE_FAILED 4360u /* the metadata file's size cannot be read */
+#define BW_ENCODER_METADATA_SHORT_READ 4368u /* the metadata file was read short */
+#define BW_ENCODER_METADATA_FAILED 4369u /* the metadata file is 4 GiB or larger */
+#define BW_ENCODER_LISTS_HEADER_SHORT_WRITE 4170u /* the lists section was written short */
+#define BW_ENCODER_LISTS_NO_OUTPUT 4178u /* reserved; not returned by this encoder */
+#define BW_ENCODER_LISTS_ALLOCATION_FAILED 4179u /* the file lists are too large for a package */
+#define BW_ENCODER_BLOCK_SHORT_WRITE 1u
+
+/* Progress codes of the builder's protocol, which every entry point sends. */
+#define BW_PROGRESS_DETAIL 0u
+#define BW_PROGRESS_FILE_FOUND 256u
+#define BW_PROGRESS_FOLDER_FOUND 257u
+#define BW_PROGRESS_CLASSIFY_FILE 261u
+#define BW_PROGRESS_CHECKSUM_START 272u
+#define BW_PROGRESS_CHECKSUM_END 273u
+#define BW_PROGRESS_CHECKSUM_OPEN_FAILED 274u
+#define BW_PROGRESS_COMPRESSION_START 288u
+#define BW_PROGRESS_BLOCK_WRITTEN 290u
+#define BW_PROGRESS_COMPRESSION_END 291u
+#define BW_PROGRESS_LISTS_CODED 304u
+#define BW_PROGRESS_DELTA_PHASE_START 320u
+#define BW_PROGRESS_DELTA_PHASE_END 321u
+#define BW_PROGRESS_DELTA_FILE 322u
+#define BW_PROGRESS_LIST_CHECK_START 336u
+#define BW_PROGRESS_FILTERING_DONE 337u
+#define BW_PROGRESS_LIST_CHECK_END 338u
+#define BW_PROGRESS_CLASSIFY_PHASE1 352u
+#define BW_PROGRESS_CLASSIFY_PHASE2 353u
+#define BW_PROGRESS_CLASSIFY_PHASE3 354u
+#define BW_PROGRESS_CLASSIFY_PHASE4 355u
+#define BW_PROGRESS_FINAL_HEADER 368u
+#define BW_PROGRESS_STATISTICS_FILLED 369u
+#define BW_PROGRESS_OLD_DROPPED 384u
+#define BW_PROGRESS_NEW_DROPPED 385u
+#define BW_PROGRESS_EXCLUSION_ITEM 386u
+#define BW_PROGRESS_SCAN_DONE 512u
+#define BW_PROGRESS_OLD_CHECKSUMMED 514u
+#define BW_PROGRESS_NEW_CHECKSUMMED 515u
+
+/* Result codes added so a caller can tell the cases apart. */
 #define BW_ENCODER_SCAN_FAILED 4184     /* a folder could not be enumerated or an entry's status read */
 #define BW_ENCODER_FILE_TOO_LARGE 4185  /* a NEW file of 4 GiB or more: sizes are 32-bit in the package */
 #define BW_ENCODER_TOO_MANY_ITEMS 4186  /* more files, folders or entries than 16-bit indexes hold */
@@ -103,10 +162,11 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
  * and the codes documented with the library); no exception crosses them.
  *
  * The list and map arguments of Parse_Folders and ComputeDelta2 point to the
- * C++ containers of the section below (bw::FileList, bw::FileList,
- * bw::FolderList, bw::ZeroSizeFileList, bw::ExclusionSet, bw::OldPathIndex,
- * bw::OldCrcIndex, in that order); they are owned by the caller, and the
- * caller and the library must be built from the same sources. */
+ * C++ containers of this repository's package/file_lists.h (bw::FileList,
+ * bw::FileList, bw::FolderList, bw::ZeroSizeFileList, bw::ExclusionSet,
+ * bw::OldPathIndex, bw::OldCrcIndex, in that order); they are owned by the
+ * caller, and the caller and the library must be built from the same
+ * sources. */
 BW_EXPORT uint32_t Main_Delta_Folders_Encode_Main_Parse_Folders(BuildParameters* parameters, void* new_files,
                                                                 void* old_files, void* new_folders,
                                                                 void* zero_size_files, void* exclusion_map,
@@ -124,26 +184,5 @@ BW_EXPORT uint32_t Brambleworth_DLL_Encode_Set_Narration_Writer_(NarrationWriter
 
 #ifdef __cplusplus
 }
-
-/* The caller-owned containers, for C++ callers built from this repository. */
-#include <string>
-#include <unordered_map>
-#include <vector>
-
-#include "package/file_entry.h"
-
-namespace bw {
-
-using FileList = std::vector<FileEntry>;
-using FolderList = std::vector<FolderEntry>;
-using ZeroSizeFileList = std::vector<ZeroSizeFileEntry>;
-// Relative NEW path -> 1 when excluded.
-using ExclusionSet = std::unordered_map<std::u16string, uint8_t>;
-// Full OLD path -> 1-based position in the OLD list.
-using OldPathIndex = std::unordered_map<std::u16string, int32_t>;
-// CRC-32C -> 1-based position of the last OLD file with that checksum.
-using OldCrcIndex = std::unordered_map<uint32_t, int32_t>;
-
-}  // namespace bw
 #endif
 #endif

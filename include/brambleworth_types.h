@@ -19,11 +19,24 @@
 extern "C" {
 #endif
 
+/* Marks the entry points of both libraries: exported while a library itself
+ * is built (its build defines BW_BUILDING_LIBRARY), imported by the callers
+ * that link it on Windows, default visibility elsewhere. */
 #if defined(_WIN32)
+#if defined(BW_BUILDING_LIBRARY)
 #define BW_EXPORT __declspec(dllexport)
+#else
+#define BW_EXPORT __declspec(dllimport)
+#endif
 #else
 #define BW_EXPORT __attribute__((visibility("default")))
 #endif
+
+/* Result codes every entry point of both libraries may return. */
+#define BW_RESULT_OK 0u
+/* Out of memory; also what an entry point returns for any other failure the
+ * code beneath it throws, since no exception crosses an export. */
+#define BW_RESULT_OUT_OF_MEMORY 105u
 
 /* Length in UTF-16 units of every path array in the exported records. */
 #define BW_PATH_UNITS 320

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "core/checksum/adler32.h"
 #include "core/checksum/crc32c.h"
 #include "core/platform/memory_file.h"
+#include "core/platform/test_folder.h"
 #include "package/block_stream.h"
+#include "package/block_walk.h"
 #include "package/byte_io.h"
 #include "package/delta_record_format.h"
 #include "package/entropy_coder.h"
@@ -16,6 +19,7 @@
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
+#include "package/package_front.h"
 #include "package/pre_initial_header.h"
 #include "package/result_codes.h"
 
@@ -160,6 +164,119 @@ TEST(Package, ReadsTheSameWhenItStartsAfterOtherData) {
   ASSERT_EQ(ReadLanternhollowHeader(in, nullptr, back), kOk);
   EXPECT_EQ(back.signed_flag, 1);
   EXPECT_EQ(back.digest_kind, kDigestSha256);
+}
+
+TEST(PackageFront, ReadsEveryPartOnceAndStandsAtTheLists) {
+  const SamplePackage p = BuildPackage();
+  SpanSource in(p.bytes);
+  ASSERT_TRUE(in.Seek(100));  // the reader starts at the package start wherever the source stands
+  PackageFront front;
+  ASSERT_TRUE(ReadPackageFront(in, nullptr, front).ok());
+  EXPECT_EQ(front.preamble.new_version, (std::array<uint16_t, 4>{2, 0, 0, 7}));
+  EXPECT_EQ(front.options.metadata, p.metadata);
+  EXPECT_EQ(front.header_position, p.header_position);
+  EXPECT_EQ(front.header_mode, kCipherModeBuiltIn);
+  EXPECT_EQ(front.header.header_position, p.header_position);
+  ListsSection lists;
+  ASSERT_EQ(ReadListsSection(in, lists), kOk);
+  EXPECT_EQ(lists.new_files, p.lists.new_files);
+
+  PackageFront options_only;
+  ASSERT_TRUE(ReadPackageFront(in, nullptr, options_only, FrontExtent::kThroughOptions).ok());
+  EXPECT_EQ(in.Position(), p.header_position);
+}
+
+TEST(PackageFront, StopsAtThePartThatFails) {
+  const SamplePackage p = BuildPackage();
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    FrontPart failed;
+    bool options_read;
+  };
+  const size_t header = p.header_position;
+  const Case cases[] = {
+      {"short preamble", [](auto& b) { b.resize(40); }, FrontPart::kPreamble, false},
+      {"foreign magic text", [](auto& b) { b[0] ^= 1; }, FrontPart::kMagic, false},
+      {"options tag", [](auto& b) { b[kPreInitialHeaderSize] ^= 1; }, FrontPart::kOptions, false},
+      {"header tag", [&](auto& b) { b[header] ^= 1; }, FrontPart::kHeader, true},
+      {"cut inside the header", [&](auto& b) { b.resize(header + 3); }, FrontPart::kHeader, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = p.bytes;
+    c.damage(bytes);
+    SpanSource in(bytes);
+    PackageFront front;
+    const FrontRead read = ReadPackageFront(in, nullptr, front);
+    EXPECT_EQ(read.failed, c.failed) << c.what;
+    EXPECT_EQ(read.options_read(), c.options_read) << c.what;
+  }
+}
+
+TEST(BlockWalk, VisitsEveryBlockAndNamesWhereADamagedStreamEnds) {
+  const SamplePackage p = BuildPackage();
+  size_t blocks_at = 0;
+  {
+    SpanSource in(p.bytes);
+    PackageFront front;
+    ListsSection lists;
+    ASSERT_TRUE(ReadPackageFront(in, nullptr, front).ok());
+    ASSERT_EQ(ReadListsSection(in, lists), kOk);
+    blocks_at = in.Position();
+  }
+  const size_t trailer_at = p.bytes.size() - 8;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    WalkEnd end;
+    size_t position;
+    std::vector<uint32_t> visited;
+  };
+  const Case cases[] = {
+      {"intact", [](auto&) {}, WalkEnd::kTrailer, trailer_at, {kTagQtb1, kTagQtbe}},
+      {"cut inside the data", [&](auto& b) { b.resize(trailer_at - 1); }, WalkEnd::kCutShort, blocks_at, {}},
+      {"no trailer", [&](auto& b) { b.resize(trailer_at); }, WalkEnd::kNoTrailer, trailer_at, {kTagQtb1}},
+      {"trailer without count", [&](auto& b) { b.resize(trailer_at + 6); }, WalkEnd::kCutShort, trailer_at,
+       {kTagQtb1}},
+      {"unknown tag", [&](auto& b) { b[blocks_at + 3] = 'X'; }, WalkEnd::kUnknownTag, blocks_at, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = p.bytes;
+    c.damage(bytes);
+    SpanSource in(bytes);
+    ASSERT_TRUE(in.Seek(blocks_at));
+    std::vector<uint32_t> visited;
+    const BlockWalk walk = WalkBlocks(in, [&](const WalkedBlock& block, ByteSource&) {
+      visited.push_back(block.tag);
+      if (block.tag == kTagQtbe) {
+        EXPECT_EQ(block.trailer_count, 1u);
+      }
+      return true;
+    });
+    EXPECT_EQ(walk.end, c.end) << c.what;
+    EXPECT_EQ(walk.position, c.position) << c.what;
+    EXPECT_EQ(visited, c.visited) << c.what;
+  }
+}
+
+TEST(FileSource, AnOpenedPackageEndsWhereTheFileEndedWhenOpened) {
+  const SamplePackage p = BuildPackage();
+  platform::TestFolder folder;
+  const std::u16string name = folder / u"update.pkg";
+  std::vector<uint8_t> file(7 + p.bytes.size(), 0xCC);
+  std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + 7);
+  {
+    auto out = platform::OpenFile(name, platform::OpenMode::kCreate);
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE((*out)->WriteAll(file.data(), file.size()));
+  }
+  EXPECT_FALSE(FileSource::Open(name, file.size() + 1).ok());
+  auto opened = FileSource::Open(name, 7);
+  ASSERT_TRUE(opened.ok());
+  FileSource& in = **opened;
+  EXPECT_EQ(in.Remaining(), p.bytes.size());
+  EXPECT_FALSE(in.Seek(p.bytes.size() + 1));
+  ReadWholePackage(in, p);
 }
 
 TEST(Package, ReadersWithoutAPackage) {

@@ -6,9 +6,32 @@
 
 namespace bw::package {
 
-size_t FileSource::Read(void* dst, size_t size) { return file_ ? file_->Read(dst, size) : 0; }
+platform::Result<std::unique_ptr<FileSource>> FileSource::Open(std::u16string_view path, uint64_t package_start) {
+  auto file = platform::OpenFile(path, platform::OpenMode::kRead);
+  if (!file.ok()) return file.status();
+  uint64_t size = 0;
+  if (!(*file)->Size(&size) || package_start > size || !(*file)->Seek(package_start))
+    return platform::Status::Error(platform::ErrorKind::kInvalidArgument, 0,
+                                   "package start lies beyond the end of the file");
+  return std::unique_ptr<FileSource>(new FileSource(std::move(file).value(), package_start, size));
+}
+
+size_t FileSource::Read(void* dst, size_t size) {
+  if (file_ == nullptr) return 0;
+  if (!end_) return file_->Read(dst, size);
+  const uint64_t left = Remaining();
+  if (size > left) size = static_cast<size_t>(left);
+  if (size == 0) return 0;
+  const size_t got = file_->Read(dst, size);
+  position_ += got;
+  return got;
+}
 
 uint64_t FileSource::Remaining() const {
+  if (end_) {
+    const uint64_t absolute = start_ + position_;
+    return absolute < *end_ ? *end_ - absolute : 0;
+  }
   uint64_t size = 0;
   if (file_ == nullptr || !file_->Size(&size)) return 0;
   const uint64_t at = file_->Position();
@@ -16,12 +39,18 @@ uint64_t FileSource::Remaining() const {
 }
 
 uint64_t FileSource::Position() const {
+  if (end_) return position_;
   if (file_ == nullptr) return 0;
   const uint64_t at = file_->Position();
   return at > start_ ? at - start_ : 0;
 }
 
 bool FileSource::Seek(uint64_t position) {
+  if (end_) {
+    if (position > *end_ - start_ || !file_->Seek(start_ + position)) return false;
+    position_ = position;
+    return true;
+  }
   return file_ != nullptr && position <= UINT64_MAX - start_ && file_->Seek(start_ + position);
 }
 

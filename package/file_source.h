@@ -1,9 +1,12 @@
-// Section readers over a package file that starts at byte P of `file` (0 for a
-// package of its own, the stub's length inside an installer). Positions given
-// and reported are relative to P.
+// Section readers over a package file that starts at byte P of the file (0 for
+// a package of its own, the stub's length inside an installer). Positions
+// given and reported are relative to P.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include "core/platform/file.h"
 #include "package/byte_source.h"
@@ -14,10 +17,16 @@ namespace bw::package {
 
 class FileSource final : public ByteSource {
  public:
-  // `file` may be null (no open package: readers then return their "no
-  // package" code). The file's current position is used as is; call Seek(0)
-  // to start at P.
+  // Reads `file`, which the caller keeps open and may write to (a signer
+  // does): the end is the file's size at each call. `file` may be null (no
+  // open package: readers then return their "no package" code). The file's
+  // current position is used as is; call Seek(0) to start at P.
   FileSource(platform::File* file, uint64_t package_start) : file_(file), start_(package_start) {}
+
+  // Opens `path` read-only and positions at P. The size is taken once, so no
+  // read or seek goes past the end the file had when it was opened. Fails like
+  // the file open, or when P lies beyond the end of the file.
+  static platform::Result<std::unique_ptr<FileSource>> Open(std::u16string_view path, uint64_t package_start);
 
   bool IsOpen() const override { return file_ != nullptr; }
   size_t Read(void* dst, size_t size) override;
@@ -25,9 +34,17 @@ class FileSource final : public ByteSource {
   uint64_t Position() const override;
   bool Seek(uint64_t position) override;
 
+  uint64_t package_start() const { return start_; }
+
  private:
+  FileSource(std::unique_ptr<platform::File> file, uint64_t package_start, uint64_t end)
+      : owned_(std::move(file)), file_(owned_.get()), start_(package_start), end_(end) {}
+
+  std::unique_ptr<platform::File> owned_;
   platform::File* file_;
   uint64_t start_;
+  std::optional<uint64_t> end_;  // the file size, when Open took it
+  uint64_t position_ = 0;        // relative to P; kept only when end_ is known
 };
 
 // Writes the final LanternhollowHeader over its placeholder at

@@ -12,7 +12,7 @@
 #include "core/narration/narration.h"
 #include "package/byte_source.h"
 #include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::package::testing_support {
 
@@ -35,10 +35,10 @@ inline bool RecodeOptions(std::span<uint8_t> bytes, size_t start, const std::fun
   if (start > bytes.size()) return false;
   const std::span<uint8_t> package = bytes.subspan(start);
   SpanSource in(package);
-  PreInitialHeader preamble;
-  OptionsBlock block;
-  if (ReadPreInitialHeader(in, preamble) != 0 || ReadOptionsBlock(in, block) != 0) return false;
-  const uint64_t block_end = in.Position();
+  PackageFront front;
+  if (!ReadPackageFront(in, nullptr, front, FrontExtent::kThroughOptions).ok()) return false;
+  OptionsBlock& block = front.options;
+  const uint64_t block_end = front.header_position;
   change(block.record);
   std::vector<uint8_t> recoded;
   if (WriteOptionsBlock(block.block_buffer_size, block.record, block.metadata, recoded, block.coded_size) != 0 ||

@@ -153,24 +153,24 @@ const char* OnOff(uint8_t flag) { return flag != 0 ? "on" : "off"; }
 // A sentence for each result a customer may meet.
 std::string Explain(uint32_t code) {
   switch (code) {
-    case 1: return "the update finished, but the package's block count does not match: it may be damaged";
-    case 105: return "out of memory";
-    case 700:
+    case BW_DECODE_BLOCK_COUNT_MISMATCH: return "the update finished, but the package's block count does not match: it may be damaged";
+    case BW_RESULT_OUT_OF_MEMORY: return "out of memory";
+    case BW_DECODE_SIGNATURE_INVALID:
       return "the update's signature does not verify with the public-key file, or the update was changed after "
              "signing; nothing was changed";
-    case 4120: return "the update's data is damaged (a block checksum does not match)";
-    case 4128: return "the installer's own file could not be opened";
-    case 4130: return "the update's header is damaged, or needs the public-key file, which is missing";
-    case 4133:
-    case 4134:
-    case 4135:
-    case 4136:
-    case 4137: return "the update's file lists are damaged";
-    case 4144:
-    case 4145:
-    case 4146: return "the update's start is damaged";
-    case 4247: return "not enough free disk space";
-    case 4250: return "a file could not be replaced (is it in use or read-only?)";
+    case BW_DECODE_BLOCK_CRC_MISMATCH: return "the update's data is damaged (a block checksum does not match)";
+    case BW_DECODE_CANNOT_OPEN_PACKAGE: return "the installer's own file could not be opened";
+    case BW_DECODE_HEADER_FAILED: return "the update's header is damaged, or needs the public-key file, which is missing";
+    case BW_DECODE_LISTS_SECTION_FAILED:
+    case BW_DECODE_OLD_LIST_FAILED:
+    case BW_DECODE_NEW_LIST_FAILED:
+    case BW_DECODE_EMPTY_FOLDER_LIST_FAILED:
+    case BW_DECODE_ZERO_SIZE_LIST_FAILED: return "the update's file lists are damaged";
+    case BW_DECODE_PRE_INITIAL_FAILED:
+    case BW_DECODE_OPTIONS_FAILED:
+    case BW_DECODE_PRE_READ_FAILED: return "the update's start is damaged";
+    case BW_DECODE_NOT_ENOUGH_DISK_SPACE: return "not enough free disk space";
+    case BW_DECODE_REPLACE_FAILED: return "a file could not be replaced (is it in use or read-only?)";
     case BW_DECODE_UNSAFE_PATH: return "the update names a path outside the folder; nothing was changed";
     case BW_DECODE_UPDATE_ERRORS: return "some files could not be updated; run the installer again once the cause is fixed";
     case BW_DECODE_ROLLBACK_SWAP_FAILED: return "the new version could not be put in place; the folder keeps the previous one";
@@ -184,7 +184,7 @@ std::string Explain(uint32_t code) {
     case BW_DECODE_TARGET_BUSY: return "another update is working on the folder; nothing was changed";
     case BW_DECODE_NEEDS_LEGACY_DELETION:
       return "the update would have to delete an item it may not delete; nothing was changed";
-    case 0xFFFFFFF7u: return "the update ends early: the installer is cut short or damaged";
+    case BW_DECODE_PACKAGE_ENDED_EARLY: return "the update ends early: the installer is cut short or damaged";
     default: return "the update failed";
   }
 }
@@ -394,7 +394,7 @@ int RunInstaller(int argc, char** argv) {
 
   if (result != 0) {
     std::string sentence = bar.detail().empty() ? Explain(result) : Shown(bar.detail());
-    const bool key_may_help = result == 700 || (summary.front_read && !summary.header_read);
+    const bool key_may_help = result == BW_DECODE_SIGNATURE_INVALID || (summary.front_read && !summary.header_read);
     if (!key_folder && key_may_help) {
       sentence += " (no public-key file Brambleworth_public_key.bin was found beside the installer or in the "
                   "target folder)";

@@ -3,29 +3,27 @@
 #include "decoder/signature/package_signature.h"
 #include "decoder/signature/signature_constants.h"
 #include "package/file_source.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::installer {
 
 PackageSummary ReadPackageSummary(platform::File& file, uint64_t package_start, std::u16string_view key_folder) {
   PackageSummary summary;
   package::FileSource source(&file, package_start);
-  if (!source.Seek(0)) return summary;
-  package::PreInitialHeader initial;
-  if (package::ReadPreInitialHeader(source, initial) != 0 || !package::HasMagicText(initial)) return summary;
-  package::OptionsBlock options;
-  if (package::ReadOptionsBlock(source, options) != 0) return summary;
-  summary.front_read = true;
-  summary.old_version = initial.old_version;
-  summary.new_version = initial.new_version;
-  summary.block_buffer_size = options.block_buffer_size;
-  summary.options = options.record;
   package::KeyFileKey key{};
   if (!key_folder.empty()) {
     signature::LoadPublicKeyFileKeyBytes(std::u16string(key_folder), signature::kPublicKeyFileName, key.data());
   }
-  summary.header_read = package::ReadLanternhollowHeader(source, &key, summary.header) == 0;
+  package::PackageFront front;
+  const package::FrontRead read = package::ReadPackageFront(source, &key, front);
+  if (!read.options_read()) return summary;
+  summary.front_read = true;
+  summary.old_version = front.preamble.old_version;
+  summary.new_version = front.preamble.new_version;
+  summary.block_buffer_size = front.options.block_buffer_size;
+  summary.options = front.options.record;
+  summary.header_read = read.ok();
+  summary.header = front.header;
   return summary;
 }
 

@@ -25,22 +25,22 @@ int ProgressBar::Callback(const ProgressMessage* message, uint64_t user_data) {
 void ProgressBar::Handle(const ProgressMessage& m) {
   std::lock_guard<std::mutex> lock(mutex_);
   switch (m.code) {
-    case 768: Set(0, "Reading the package"); break;
-    case 772: Set(1, "Checking the signature"); break;
-    case 800: Set(3, "Creating folders"); break;
-    case 820: files_total_ = m.value > 0 ? static_cast<uint64_t>(m.value) : 0; break;
-    case 801: Set(kUpdateStart, "Updating files"); break;
-    case 802:
-    case 803: {
+    case BW_DECODE_PROGRESS_STARTING: Set(0, "Reading the package"); break;
+    case BW_DECODE_PROGRESS_SIGNATURE: Set(1, "Checking the signature"); break;
+    case BW_DECODE_PROGRESS_CREATING_FOLDERS: Set(3, "Creating folders"); break;
+    case BW_DECODE_PROGRESS_FILE_COUNT: files_total_ = m.value > 0 ? static_cast<uint64_t>(m.value) : 0; break;
+    case BW_DECODE_PROGRESS_BLOCK_LOOP: Set(kUpdateStart, "Updating files"); break;
+    case BW_DECODE_PROGRESS_NEW_FILE_BLOCK:
+    case BW_DECODE_PROGRESS_DELTA_FILE: {
       ++files_done_;
       const uint64_t total = std::max<uint64_t>(files_total_, files_done_);
       Set(kUpdateStart + static_cast<int>((kUpdateEnd - kUpdateStart) * files_done_ / total), "Updating files");
       break;
     }
-    case 850: Set(kUpdateEnd, "Copying and checking files"); break;
-    case 864: Set(95, "Finishing"); break;
-    case 865: Set(97, "Putting the new version in place"); break;
-    case 866: Set(100, "Done"); break;
+    case BW_DECODE_PROGRESS_COPY_SAME: Set(kUpdateEnd, "Copying and checking files"); break;
+    case BW_DECODE_PROGRESS_TRAILER: Set(95, "Finishing"); break;
+    case BW_DECODE_PROGRESS_ROLLBACK_SWAP: Set(97, "Putting the new version in place"); break;
+    case BW_DECODE_PROGRESS_FINISHED: Set(100, "Done"); break;
     case BW_DECODE_PROGRESS_ERROR_DETAIL:
       if (m.text != nullptr) detail_ = Utf16ToUtf8(std::u16string_view(m.text));
       break;

@@ -26,6 +26,7 @@
 #include "builder/workflow/analysis_list_model.h"
 #include "builder/workflow/engine_libraries.h"
 #include "builder/workflow/workflow_host.h"
+#include "package/file_lists.h"
 
 namespace bw::builder {
 

@@ -17,8 +17,7 @@
 #include "core/platform/test_folder.h"
 #include "core/text/utf16.h"
 #include "package/file_source.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::builder {
 namespace {
@@ -205,15 +204,12 @@ TEST_F(BuildWorkflowTest, UncheckedItemIsLeftOutOfThePackageWhichCarriesTheProje
   EXPECT_EQ(workflow.last_built_archive(), archive);
 
   {
-    auto file = platform::OpenFile(archive, platform::OpenMode::kRead);
-    ASSERT_TRUE(file.ok());
-    package::FileSource in(file->get(), 0);
-    package::PreInitialHeader preamble;
-    package::OptionsBlock options;
-    ASSERT_EQ(package::ReadPreInitialHeader(in, preamble), 0u);
-    ASSERT_EQ(package::ReadOptionsBlock(in, options), 0u);
-    EXPECT_EQ(options.record.rollback, 1);
-    EXPECT_EQ(options.record.delete_legacy_files, 0);
+    auto in = package::FileSource::Open(archive, 0);
+    ASSERT_TRUE(in.ok());
+    package::PackageFront front;
+    ASSERT_TRUE(package::ReadPackageFront(**in, nullptr, front, package::FrontExtent::kThroughOptions).ok());
+    EXPECT_EQ(front.options.record.rollback, 1);
+    EXPECT_EQ(front.options.record.delete_legacy_files, 0);
   }
 
   // The customer's side: OLD plus the package gives NEW without the item.

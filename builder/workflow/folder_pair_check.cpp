@@ -16,10 +16,6 @@ constexpr bool kWindowsDrives = true;
 constexpr bool kWindowsDrives = false;
 #endif
 
-bool HasDriveLetter(std::u16string_view folder) {
-  return folder.size() >= 3 && folder[1] == u':' && folder[2] == kPathSeparator;
-}
-
 }  // namespace
 
 std::u16string WorkflowFolder(std::u16string_view folder) {
@@ -31,11 +27,11 @@ std::u16string WorkflowFolder(std::u16string_view folder) {
 }
 
 bool IsDriveRootFolder(std::u16string_view folder) {
-  return folder == u"\\" || (kWindowsDrives && folder.size() == 3 && HasDriveLetter(folder));
+  return folder == u"\\" || (kWindowsDrives && folder.size() == 3 && HasDrivePrefix(folder));
 }
 
 bool OnDifferentDrives(std::u16string_view source, std::u16string_view target) {
-  return kWindowsDrives && HasDriveLetter(source) && HasDriveLetter(target) && source[0] != target[0];
+  return kWindowsDrives && HasDrivePrefix(source) && HasDrivePrefix(target) && source[0] != target[0];
 }
 
 FolderPairVerdict CheckFolderPair(std::u16string_view source, std::u16string_view target) {

@@ -1,6 +1,8 @@
 #include "core/text/path.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace bw {
 namespace {
@@ -52,6 +54,40 @@ bool IsSafeComponent(std::u16string_view c) {
 }
 
 }  // namespace
+
+bool HasDrivePrefix(std::u16string_view path) {
+  return path.size() >= 3 && path[1] == u':' && path[2] == kPathSeparator;
+}
+
+bool IsAbsoluteSystemPath(std::u16string_view path) {
+  return (!path.empty() && path[0] == kPathSeparator) || HasDrivePrefix(path);
+}
+
+std::u16string NormalizedAbsolutePath(std::u16string_view path) {
+  std::u16string prefix;
+  size_t start = 0;
+  if (path.size() >= 2 && path[1] == u':') {
+    prefix = path.substr(0, 2);
+    start = 2;
+  }
+  std::vector<std::u16string_view> parts;
+  for (size_t i = start; i <= path.size();) {
+    const size_t end = std::min(path.find(kPathSeparator, i), path.size());
+    const std::u16string_view part = path.substr(i, end - i);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  std::u16string out = prefix;
+  for (const std::u16string_view part : parts) {
+    out += kPathSeparator;
+    out += part;
+  }
+  return out.empty() || out == prefix ? prefix + u"\\" : out;
+}
 
 bool IsSafeRelativePath(std::u16string_view path) {
   if (path.empty() || IsPathSeparator(path.front())) return false;

@@ -47,6 +47,20 @@ std::u16string WithBackslashes(std::u16string_view path);
 // when there is no separator.
 std::u16string_view ParentPath(std::u16string_view path);
 
+// "X:\" at the start: a drive letter, a colon and a backslash, as a Windows
+// path in system form begins. Whether drives mean anything is the caller's
+// rule (on POSIX the file-system root "\" plays the drive root's part).
+bool HasDrivePrefix(std::u16string_view path);
+
+// A path in system form that names its place without a current folder: a
+// leading backslash or a drive prefix.
+bool IsAbsoluteSystemPath(std::u16string_view path);
+
+// An absolute path in system form with "." and empty components dropped and
+// each ".." taking away the component before it (never the drive or the
+// root): "C:\a\.\b\..\c" gives "C:\a\c", "\" stays "\".
+std::u16string NormalizedAbsolutePath(std::u16string_view path);
+
 // Whether a relative path read from a package, an archive or any other file
 // nobody vouches for may be appended to a folder root. Refused: an empty path;
 // a leading separator (absolute, "\\server\share", "\\?\" device paths);

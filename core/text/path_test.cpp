@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/utf16.h"
+
 namespace bw {
 namespace {
 
@@ -57,6 +59,30 @@ TEST(Path, SafeRelativePaths) {
   EXPECT_FALSE(IsSafeRelativePath(std::u16string{u'a', 0xD800}));
   EXPECT_FALSE(IsSafeRelativePath(std::u16string{0xDC00}));
 #endif
+}
+
+
+TEST(Path, AbsoluteSystemPathsAndTheirNormalForm) {
+  struct Case {
+    std::u16string_view path;
+    bool absolute;
+    std::u16string_view normal;
+  };
+  const Case cases[] = {
+      {u"\\", true, u"\\"},
+      {u"\\a\\.\\b\\..\\c\\", true, u"\\a\\c"},
+      {u"\\..\\..\\a", true, u"\\a"},
+      {u"C:\\a\\\\b", true, u"C:\\a\\b"},
+      {u"C:\\..", true, u"C:\\"},
+      {u"C:a", false, u"C:\\a"},
+      {u"a\\b", false, u"\\a\\b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAbsoluteSystemPath(c.path), c.absolute) << Utf16ToUtf8(c.path);
+    EXPECT_EQ(NormalizedAbsolutePath(c.path), c.normal) << Utf16ToUtf8(c.path);
+  }
+  EXPECT_TRUE(HasDrivePrefix(u"d:\\x"));
+  EXPECT_FALSE(HasDrivePrefix(u"d:x"));
 }
 
 }  // namespace

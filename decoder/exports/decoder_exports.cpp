@@ -1,6 +1,7 @@
 // The decoder library's three exports (export_names.h lists them): plain C
 // names over the C++ decode, with nothing thrown across them.
 #include "brambleworth_decoder.h"
+#include "core/boundary/entry_guard.h"
 #include "core/narration/narration.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/run_frame.h"
@@ -9,15 +10,7 @@ extern "C" {
 
 uint32_t Main_Delta_Folders_Decode_Main_(const DecodeRequest* request) {
   if (request == nullptr) return bw::decoder::kNoPackagePath;
-#if defined(BW_FUZZING)
-  return bw::decoder::DecodeMain(*request);  // an exception is a finding there
-#else
-  try {
-    return bw::decoder::DecodeMain(*request);
-  } catch (...) {
-    return bw::decoder::kAllocationFailed;
-  }
-#endif
+  return bw::GuardedEntry([&] { return bw::decoder::DecodeMain(*request); });
 }
 
 uint32_t Brambleworth_DLL_Decode_Get_Versions_(ComponentVersions* versions) {

@@ -10,8 +10,7 @@
 #include "decoder/signature/p384.h"
 #include "package/file_source.h"
 #include "package/front_binding.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::signature {
 namespace {
@@ -56,12 +55,11 @@ uint32_t CheckFrontBinding(platform::File& file, uint64_t package_start, uint32_
                 u"signature.");
     return kFrontBindingMissing;
   }
-  package::PreInitialHeader preamble;
-  package::OptionsBlock options;
+  package::PackageFront front;
   package::FrontHash hash{};
-  if (!source.Seek(0) || package::ReadPreInitialHeader(source, preamble) != 0 ||
-      package::ReadOptionsBlock(source, options) != 0 || found.binding.front_length != front_length ||
-      !package::ComputeFrontHash(source, source.Position(), front_length,
+  if (!package::ReadPackageFront(source, nullptr, front, package::FrontExtent::kThroughOptions).ok() ||
+      found.binding.front_length != front_length ||
+      !package::ComputeFrontHash(source, front.header_position, front_length,
                                  std::span<const uint8_t, package::kLanternhollowRecordSize>(
                                      header_record, package::kLanternhollowRecordSize),
                                  hash) ||

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class SignatureCheck : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
            ("sig_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                         std::to_string(std::random_device{}()));
+            std::to_string(std::random_device{}()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "keys");
     key_ = GenerateP384Key();

@@ -14,6 +14,7 @@
 #include "core/text/path.h"
 #include "encoder/testing/delta_rebuild.h"
 #include "package/block_stream.h"
+#include "package/block_walk.h"
 #include "package/byte_io.h"
 #include "package/byte_source.h"
 #include "package/delta_record_format.h"
@@ -21,6 +22,7 @@
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
+#include "package/package_front.h"
 #include "package/path_lists.h"
 #include "package/pre_initial_header.h"
 
@@ -67,10 +69,13 @@ inline ReadPackage ReadAndRebuild(const std::vector<uint8_t>& bytes, const std::
   auto check = [](uint32_t code, const char* what) {
     if (code != 0) throw std::runtime_error(std::string(what) + " failed with " + std::to_string(code));
   };
-  check(package::ReadPreInitialHeader(in, p.pre), "pre-initial header");
-  check(package::ReadOptionsBlock(in, p.options), "options block");
-  p.header_position = in.Position();
-  check(package::ReadLanternhollowHeader(in, nullptr, p.header), "header");
+  package::PackageFront front;
+  const package::FrontRead read = package::ReadPackageFront(in, nullptr, front);
+  if (!read.ok()) throw std::runtime_error("package front failed with " + std::to_string(read.code));
+  p.pre = front.preamble;
+  p.options = std::move(front.options);
+  p.header_position = front.header_position;
+  p.header = front.header;
   package::ListsSection lists;
   check(package::ReadListsSection(in, lists), "lists");
   check(package::DecodeFileList(lists.old_files, p.old_list), "old list");
@@ -82,14 +87,12 @@ inline ReadPackage ReadAndRebuild(const std::vector<uint8_t>& bytes, const std::
   const auto& olds = p.old_list.files;
   auto old_bytes = [&](size_t i) { return ReadWholeFile(old_root + RelativeOf(olds.at(i))); };
   std::map<size_t, std::vector<uint8_t>> built;
-  for (;;) {
-    uint32_t tag = 0;
-    if (!package::ReadBlockTag(in, tag)) throw std::runtime_error("stream ends without trailer");
-    if (tag == package::kTagQtb1) {
-      package::Qtb1Header h;
+  const package::BlockWalk walk = package::WalkBlocks(in, [&](const package::WalkedBlock& block,
+                                                               package::ByteSource& source) {
+    if (block.tag == package::kTagQtb1) {
+      const package::Qtb1Header& h = block.qtb1;
       std::vector<uint8_t> raw;
-      if (package::ReadQtb1Header(in, h) != package::BlockStatus::kOk ||
-          package::ReadQtb1Data(in, h, p.options.block_buffer_size, raw) != package::BlockStatus::kOk)
+      if (package::ReadQtb1Data(source, h, p.options.block_buffer_size, raw) != package::BlockStatus::kOk)
         throw std::runtime_error("bad QTB1 block");
       if (Crc32c(0, raw.data(), raw.size()) != h.crc) throw std::runtime_error("QTB1 checksum");
       p.qtb1.push_back({h.file_indexes, h.raw_length});
@@ -102,14 +105,14 @@ inline ReadPackage ReadAndRebuild(const std::vector<uint8_t>& bytes, const std::
         at += want;
       }
       if (at != raw.size()) throw std::runtime_error("QTB1 bytes left over");
-    } else if (tag == package::kTagQtb3) {
-      const uint64_t record_start = in.Position() - 4;
-      uint32_t indexes = 0, end = 0, uleb = 0;
-      in.ReadExact(&indexes, 4);
-      in.ReadExact(&end, 4);
-      in.ReadExact(&uleb, 4);
+    } else if (block.tag == package::kTagQtb3) {
+      const uint64_t record_start = block.position;
+      const uint64_t end = block.end;
+      const uint32_t indexes = package::LoadU32(bytes.data() + record_start + 4);
+      uint32_t uleb = 0;
+      source.ReadExact(&uleb, 4);
       if (uleb != package::kTagUleb) throw std::runtime_error("no ULEB tag");
-      const std::span<const uint8_t> rest(bytes.data() + in.Position(), bytes.size() - in.Position());
+      const std::span<const uint8_t> rest(bytes.data() + source.Position(), bytes.size() - source.Position());
       package::HeaderPair pair;
       check(package::ParseHeaderPair(rest, package::HeaderKind::kDelta, nullptr, pair), "delta header");
       const auto header =
@@ -126,15 +129,15 @@ inline ReadPackage ReadAndRebuild(const std::vector<uint8_t>& bytes, const std::
         throw std::runtime_error("NEW checksum in delta header");
       built[package::Qtb3NewIndex(indexes)] = replay.output;
       ++p.qtb3_count;
-      in.Seek(end);
-    } else if (tag == package::kTagQtbe) {
-      check(package::ReadTrailerCount(in, p.trailer_count), "trailer");
-      if (in.Remaining() != 0) throw std::runtime_error("bytes after the trailer");
-      break;
+    } else if (block.tag == package::kTagQtbe) {
+      p.trailer_count = block.trailer_count;
+      if (source.Remaining() != 0) throw std::runtime_error("bytes after the trailer");
     } else {
-      throw std::runtime_error("unknown block tag");
+      throw std::runtime_error("unexpected copy block");
     }
-  }
+    return true;
+  });
+  if (walk.end != package::WalkEnd::kTrailer) throw std::runtime_error("the block stream does not reach its trailer");
 
   for (size_t i = 0; i < news.size(); ++i) {
     const FileEntry& f = news[i];

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "brambleworth_encoder.h"
+#include "package/file_lists.h"
 
 namespace bw::builder::ui {
 

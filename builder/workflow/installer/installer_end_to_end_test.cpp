@@ -10,8 +10,8 @@
 #include "builder/workflow/installer/installer_settings.h"
 #include "builder/workflow/installer/installer_writer.h"
 #include "core/text/utf16.h"
-#include "decoder/signature/package_signer.h"
 #include "decoder/test_support/decoder_test_support.h"
+#include "signer/package_signer.h"
 
 namespace bw::builder {
 namespace {

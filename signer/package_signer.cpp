@@ -1,4 +1,4 @@
-#include "decoder/signature/package_signer.h"
+#include "signer/package_signer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +16,7 @@
 #include "package/format_constants.h"
 #include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 
 namespace bw::signing {
 namespace {
@@ -146,18 +145,20 @@ SignResult Sign(const std::u16string& package_path, uint64_t package_start,
   }
   const std::string not_a_package = "the file " + Quoted(package_path) + " is not an update package";
 
-  package::PreInitialHeader preamble;
-  if (package::ReadPreInitialHeader(source, preamble) != 0 || !package::HasMagicText(preamble)) {
+  // The key-file mode is keyed with the very public key that verifies the
+  // signature, so the signer's key deciphers it.
+  package::PackageFront front;
+  const package::FrontRead read = package::ReadPackageFront(source, &public_key, front);
+  if (read.failed == package::FrontPart::kPreamble || read.failed == package::FrontPart::kMagic) {
     return Fail(kSignCannotReadPackage, not_a_package + " (no preamble at offset " +
                                             std::to_string(package_start) + ")");
   }
-  package::OptionsBlock options;
-  if (const uint32_t code = package::ReadOptionsBlock(source, options); code != 0) {
+  if (read.failed == package::FrontPart::kOptions) {
     return Fail(kSignCannotReadPackage,
-                not_a_package + " (options block unreadable, code " + std::to_string(code) + ")");
+                not_a_package + " (options block unreadable, code " + std::to_string(read.code) + ")");
   }
-  const uint64_t header_position = source.Position();
-  const uint64_t metadata_size = options.record.metadata_size;
+  const uint64_t header_position = front.header_position;
+  const uint64_t metadata_size = front.options.record.metadata_size;
   const uint64_t signed_start = signature::kSignedRangeBase + metadata_size;
   const uint64_t header_end = header_position + package::kLanternhollowHeaderSize;
   if (header_end != signed_start) {
@@ -171,21 +172,18 @@ SignResult Sign(const std::u16string& package_path, uint64_t package_start,
                     "; build it with 'brambleworth build --sign'");
   }
 
-  uint8_t mode = 0;
-  if (!file.Seek(package_start + header_position + 4) || !file.ReadExactly(&mode, 1) ||
-      mode > package::kCipherModeKeyFile || !source.Seek(header_position)) {
+  const uint8_t mode = front.header_mode.value_or(0);
+  if (!front.header_mode || mode > package::kCipherModeKeyFile) {
     return Fail(kSignCannotReadPackage, not_a_package + " (no header at " + std::to_string(header_position) + ")");
   }
-  package::LanternhollowRecord record;
-  // The key-file mode is keyed with the very public key that verifies the
-  // signature, so the signer's key deciphers it.
-  if (const uint32_t code = package::ReadLanternhollowHeader(source, &public_key, record); code != 0) {
+  if (read.failed == package::FrontPart::kHeader) {
     return Fail(kSignCannotReadPackage,
                 "the header of the package " + Quoted(package_path) + " cannot be read (code " +
-                    std::to_string(code) + (mode == package::kCipherModeKeyFile
-                                                 ? "; it is keyed with a different public key)"
-                                                 : ")"));
+                    std::to_string(read.code) + (mode == package::kCipherModeKeyFile
+                                                      ? "; it is keyed with a different public key)"
+                                                      : ")"));
   }
+  package::LanternhollowRecord& record = front.header;
   if (record.header_position != header_position) {
     return Fail(kSignCannotReadPackage, not_a_package + " (its header names position " +
                                             std::to_string(record.header_position) + ", found at " +

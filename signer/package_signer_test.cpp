@@ -1,4 +1,4 @@
-#include "decoder/signature/package_signer.h"
+#include "signer/package_signer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
 #include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 #include "package/test_support.h"
 
 namespace bw::signing {
@@ -94,7 +95,7 @@ class Signer : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
            ("signer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                         std::to_string(std::random_device{}()));
+            std::to_string(std::random_device{}()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "keys");
     ASSERT_EQ(GenerateKeyPair(Path("private.pem"), Path("keys/Brambleworth_public_key.bin")).code, kSignOk);
@@ -110,17 +111,12 @@ class Signer : public ::testing::Test {
   uint32_t DecoderCheck(size_t prefix, bool require_binding = true) {
     const std::vector<uint8_t> bytes = ReadAll(dir_ / "update.pkg");
     package::SpanSource in(std::span<const uint8_t>(bytes).subspan(prefix));
-    package::PreInitialHeader preamble;
-    package::OptionsBlock options;
-    package::LanternhollowRecord record;
-    if (package::ReadPreInitialHeader(in, preamble) != 0 || package::ReadOptionsBlock(in, options) != 0 ||
-        package::ReadLanternhollowHeader(in, &public_key_, record) != 0) {
-      return 9999;
-    }
-    const auto raw = package::SerializeLanternhollowRecord(record);
+    package::PackageFront front;
+    if (!package::ReadPackageFront(in, &public_key_, front).ok()) return 9999;
+    const auto raw = package::SerializeLanternhollowRecord(front.header);
     QuietSink sink;
     ScopedNarrationSink scoped(sink);
-    return signature::ValidatePackageSignature(Path("update.pkg"), prefix, options.record.metadata_size,
+    return signature::ValidatePackageSignature(Path("update.pkg"), prefix, front.options.record.metadata_size,
                                                raw.data(), KeyFolder(), require_binding);
   }
 
