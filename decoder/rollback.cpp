@@ -128,7 +128,8 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   // Folders the swap will have to make, so that an undone swap removes them.
   std::vector<std::u16string> made;
   for (size_t i : moving) {
-    for (std::u16string_view f = ParentPath(context.TargetPath(i));
+    const std::u16string target = context.TargetPath(i);
+    for (std::u16string_view f = ParentPath(target);
          f.size() > context.target_folder.size() && !platform::Exists(f); f = ParentPath(f))
       made.emplace_back(f);
   }
