@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev zlib1g-dev libssl-dev libxxhash-dev libcli11-dev
-  libwxgtk3.2-dev xvfb xauth
+  libwxgtk3.2-dev xvfb xauth fonts-dejavu-core
 )
 if [ "${1:-}" = "--bench" ]; then
   # eatmydata turns the decoder's syncs into no-ops, so the decoder benchmark can

@@ -219,7 +219,7 @@ void MainFrame::BuildPanes() {
     session_.SetModified();
   });
   aui_.AddPane(properties_, wxAuiPaneInfo().Name(kPropertiesPane).Caption("Properties").Right().Layer(1)
-                                .BestSize(300, -1).MinSize(220, -1).CloseButton(true));
+                                .BestSize(440, -1).MinSize(220, -1).CloseButton(true));
 }
 
 // ---- state --------------------------------------------------------------------

@@ -103,10 +103,20 @@ PropertiesPane::PropertiesPane(wxWindow* parent, ProjectVariables& variables, co
     p->Enable(false);
   }
   grid_->SetDescBoxHeight(72);
-  // The names are long; they get three fifths of the width.
-  grid_->GetGrid()->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-    grid_->GetGrid()->SetSplitterPosition(e.GetSize().x * 3 / 5);
-    e.Skip();
+  // The names are long: the name column takes the width of the longest, once
+  // the grid has its size (earlier the grid centres the splitter again).
+  CallAfter([this] {
+    wxPropertyGrid* grid = grid_->GetGrid();
+    int widest = 0;
+    for (auto it = grid->GetIterator(wxPG_ITERATE_PROPERTIES); !it.AtEnd(); ++it) {
+      wxFont bold = grid->GetFont().Bold();  // changed values are drawn bold
+      widest = std::max(widest, grid->GetTextExtent((*it)->GetLabel()).x);
+      int w = 0, h = 0;
+      grid->GetTextExtent((*it)->GetLabel(), &w, &h, nullptr, nullptr, &bold);
+      widest = std::max(widest, w);
+    }
+    // Room for the group indentation beside the name.
+    grid->SetSplitterPosition(widest + FromDIP(40));
   });
   grid_->GetGrid()->ClearModifiedStatus();
 
