@@ -1,6 +1,8 @@
 #include "archiver/path_rules.h"
 
 #include "archiver/format_constants.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
 
 namespace bw::archiver {
 namespace {
@@ -27,10 +29,9 @@ std::vector<std::string> SplitStoredPath(std::string_view path) {
 }
 
 bool StoredPathIsSafe(std::string_view path) {
-  if (path.empty() || HasDrivePrefix(path) || path.find('\0') != std::string_view::npos) return false;
-  for (const std::string& part : SplitStoredPath(path))
-    if (part.empty() || part == "." || part == "..") return false;
-  return true;
+  // Separators, dots, ':' and NUL are ASCII, so a name that is not valid
+  // UTF-8 (its bytes become U+FFFD) is judged by the same components.
+  return IsContainedRelativePath(Utf8ToUtf16(path));
 }
 
 std::string StoredPathOfFile(std::string_view path) {

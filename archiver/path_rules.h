@@ -8,9 +8,11 @@
 
 namespace bw::archiver {
 
-// True for a path that stays inside the folder it is extracted to: not
-// empty, no leading separator, no drive prefix, no empty, "." or ".."
-// component and no NUL. Both '\' and '/' count as separators.
+// True for a path that stays inside the folder it is extracted to: the
+// system's containment rule (IsContainedRelativePath in core/text/path.h).
+// Names are stored as this OS has them, so an archive may carry "a:b" or a
+// name with a control character on Linux; only a path that would leave the
+// folder is refused.
 bool StoredPathIsSafe(std::string_view path);
 
 std::vector<std::string> SplitStoredPath(std::string_view path);

@@ -26,7 +26,15 @@ TEST(StoredPaths, OnlyPathsInsideTheFolderAreSafe) {
       {"\\abs.txt", false},
       {"/etc/passwd", false},
       {"C:\\Windows\\x.dll", false},
+      {"C:/x.dll", false},
+#if defined(_WIN32)
       {"C:x.dll", false},
+#else
+      // Names are this OS's: on Linux these are files inside the folder.
+      {"C:x.dll", true},
+      {"a:b", true},
+      {"sub\\tab\there", true},
+#endif
       {"sub\\\\a.txt", false},
       {"sub\\", false},
       {std::string("a\0b", 3), false},

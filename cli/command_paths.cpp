@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/platform/fs.h"
-#include "core/platform/native_path.h"
 #include "core/text/path.h"
 
 namespace bw::cli {
@@ -20,24 +19,6 @@ std::string WithoutFullStop(std::string sentence) {
 }
 
 }  // namespace
-
-std::u16string SystemPath(const std::string& native) {
-  std::u16string path = WithBackslashes(platform::FromNativePath(native));
-  if (!IsAbsoluteSystemPath(path)) {
-    auto cwd = platform::CurrentDirectory();
-    if (cwd.ok()) path = JoinPath(*cwd, path);
-  }
-  return NormalizedAbsolutePath(path);
-}
-
-std::string Native(std::u16string_view system_path) { return platform::ToNativePath(system_path); }
-
-std::string ForDisplay(std::string sentence) {
-#if !defined(_WIN32)
-  std::replace(sentence.begin(), sentence.end(), '\\', '/');
-#endif
-  return sentence;
-}
 
 std::string CodeText(uint32_t code) {
   const int64_t shown = code > 0x7FFFFFFFu ? static_cast<int64_t>(code) - 0x100000000LL : static_cast<int64_t>(code);

@@ -1,9 +1,12 @@
-// Paths typed on the command line, turned into the system's own form, and the
-// way every command reports a failure.
+// How every command reports a failure, and the paths typed on the command
+// line it names.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "core/platform/system_path.h"
+#include "core/text/path.h"
 
 namespace bw::cli {
 
@@ -13,18 +16,10 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
-// The system form of a native path: UTF-16 with backslashes, absolute, with
-// "." and ".." resolved, so that one folder named in two spellings is seen
-// as one (the same-folder, nesting and in-place checks rely on that).
-std::u16string SystemPath(const std::string& native);
-
-// A native path for messages: the system form back in this OS's spelling.
-std::string Native(std::u16string_view system_path);
-
-// A sentence from a library with its paths shown the way this OS writes
-// them: the system form's backslashes become '/' on POSIX, where no file name
-// can hold a backslash.
-std::string ForDisplay(std::string sentence);
+// The system form of a path typed on the command line; ShownPath and
+// ForDisplay (core/text/path.h) turn system paths and library sentences back
+// into this OS's spelling for messages.
+using platform::SystemPath;
 
 // "(code N)". Result codes are 32-bit words; one above 0x7FFFFFFF is a
 // negative number wrapped (0xFFFFFFF7 is -9), so it is shown as that number.

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "brambleworth_decoder.h"
+#include "builder/workflow/progress_codes.h"
+#include "builder/workflow/result_sentences.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
@@ -50,102 +51,25 @@ struct ApplyArguments {
 struct ApplyProgress {
   explicit ApplyProgress(bool bar) : display(bar) {}
   ProgressDisplay display;
-  uint64_t files = 0;
-  std::string detail;                       // the library's own sentence for a failure
-  std::map<std::string, uint64_t> counts;  // "written", "copied", "deleted", "unchanged"
+  builder::ProgressTally tally;
 };
 
 int OnProgress(const ProgressMessage* message, uint64_t user_data) {
+  using P = builder::ProgressPhase;
   auto& state = *reinterpret_cast<ApplyProgress*>(user_data);
-  switch (message->code) {
-    case 768: state.display.Phase("Reading package", 0); break;
-    case 820: state.files = static_cast<uint64_t>(message->value); break;
-    case 801: state.display.Phase("Updating files", state.files); break;
-    case 803: state.display.Advance(1); break;
-    case 850: state.display.Phase("Copying files", 0); break;
-    case 865: state.display.Phase("Swapping in the new version", 0); break;
-    case BW_DECODE_PROGRESS_ERROR_DETAIL:
-      if (message->text != nullptr) state.detail = Utf16ToUtf8(message->text);
-      break;
-    case BW_DECODE_PROGRESS_COUNT:
-      if (message->text != nullptr) state.counts[Utf16ToUtf8(message->text)] = static_cast<uint64_t>(message->value);
-      break;
+  const builder::ProgressMeaning m = state.tally.TakeDecoder(*message);
+  switch (m.starts) {
+    case P::kReadPackage: state.display.Phase("Reading package", 0); break;
+    case P::kUpdateFiles: state.display.Phase("Updating files", state.tally.file_count()); break;
+    case P::kCopyFiles: state.display.Phase("Copying files", 0); break;
+    case P::kSwap: state.display.Phase("Swapping in the new version", 0); break;
     default: break;
   }
+  if (m.item_of != P::kNone) state.display.Advance(1);
   return 0;
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-// A sentence for each result a user may meet, ending with what to do next.
-std::string Explain(uint32_t code, const ApplyArguments& a) {
-  const std::string package = Quoted(a.package);
-  const std::string again = "; run the same command again once the cause is fixed";
-  switch (code) {
-    case BW_DECODE_BLOCK_COUNT_MISMATCH:
-      return "the update finished, but the block count of " + package +
-             " does not match: the package may be damaged; build or download it again";
-    case BW_RESULT_OUT_OF_MEMORY: return "out of memory; close other programs and run the same command again";
-    case BW_DECODE_SIGNATURE_INVALID:
-      return "the signature of " + package +
-             " does not verify with the key in the key folder, or its options or header were changed after "
-             "signing; nothing was changed; get the package from the publisher again";
-    case BW_DECODE_BLOCK_CRC_MISMATCH: return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
-    case BW_DECODE_CANNOT_OPEN_PACKAGE: return "cannot open the package " + package + "; check the path and that it is readable";
-    case BW_DECODE_HEADER_FAILED:
-      return "the header of " + package +
-             " is damaged, or needs the publisher's key file; give the folder holding Brambleworth_public_key.bin "
-             "with --key-folder, or get the package again";
-    case BW_DECODE_LISTS_SECTION_FAILED:
-    case BW_DECODE_OLD_LIST_FAILED:
-    case BW_DECODE_NEW_LIST_FAILED:
-    case BW_DECODE_EMPTY_FOLDER_LIST_FAILED:
-    case BW_DECODE_ZERO_SIZE_LIST_FAILED: return "the file lists of " + package + " are damaged; build or download the package again";
-    case BW_DECODE_PRE_INITIAL_FAILED:
-    case BW_DECODE_OPTIONS_FAILED:
-    case BW_DECODE_PRE_READ_FAILED:
-      return package + " is not an update package, or its start is damaged; give --offset where the package "
-                       "starts, or get it again";
-    case BW_DECODE_ZERO_BLOCK_BUFFER_SIZE: return "the block size of " + package + " is zero; build the package again";
-    case BW_DECODE_NOT_ENOUGH_DISK_SPACE: return "there is not enough free disk space for the update; free some space" + again;
-    case BW_DECODE_REPLACE_FAILED:
-      return "a rebuilt file could not take the place of the old one; close the programs using the folder and "
-             "check that its files are writable" + again;
-    case BW_DECODE_BAD_BLOCK_INDEX: return "a delta record of " + package + " names a file outside its lists; build the package again";
-    case BW_DECODE_UNSAFE_PATH:
-      return package + " names a path outside the target folder or otherwise unsafe; nothing was changed; do "
-                       "not use this package";
-    case BW_DECODE_BLOCK_BUFFER_TOO_LARGE:
-      return "the block size of " + package + " is beyond any encoder's; nothing was changed; build it again";
-    case BW_DECODE_BLOCK_TOO_LARGE:
-      return "a block of new-file data in " + package + " is larger than its block size; build it again";
-    case BW_DECODE_UPDATE_ERRORS:
-      return "some files could not be updated (named above); the others were" + again;
-    case BW_DECODE_ROLLBACK_SWAP_FAILED:
-      return "the new version could not be swapped in, and the folder keeps the previous version; close the "
-             "programs using it" + again;
-    case BW_DECODE_WRONG_FOLDER:
-      return "the folder does not hold the version this update applies to (the file is named above); nothing "
-             "was changed; name the folder of the version the package was built from";
-    case BW_DECODE_RESULT_UNVERIFIED:
-      return "the update did not complete: the files named above are not as the new version has them" + again;
-    case BW_DECODE_NEEDS_LEGACY_DELETION:
-      return "a path is a file in the installed version and a folder in the new one (or the reverse), and "
-             "replacing it needs legacy deletion; nothing was changed; add --delete-legacy";
-    case BW_DECODE_UNSIGNED_REFUSED:
-      return package + " is not signed, and a key folder was given; nothing was changed; add --allow-unsigned "
-                       "to accept it";
-    case BW_DECODE_LINK_IN_PATH:
-      return "a path of " + package +
-             " passes through a folder link inside the target; nothing was changed; add --follow-links to "
-             "allow it";
-    case BW_DECODE_TARGET_BUSY:
-      return "another update holds the target folder; nothing was changed; run the same command again when "
-             "it has finished";
-    case BW_DECODE_PACKAGE_ENDED_EARLY: return package + " ends early: it is truncated or damaged; download or build it again";
-    default: return "the update with " + package + " failed; run it again with -v to see where";
-  }
-}
 
 // The package's options as the decoder will read them; absent when the
 // package cannot be read that far (the decoder then says why).
@@ -258,26 +182,21 @@ class DecodeFolder {
   bool own_ = false;
 };
 
-void PrintApplySummary(const ApplyArguments& a, const ApplyProgress& progress, double seconds) {
+void PrintApplySummary(const ApplyArguments& a, const builder::DecodeCounts& counts, double seconds) {
   const std::string target = Quoted(a.new_folder.empty() ? a.old_folder : a.new_folder);
-  const auto count = [&](const char* name) {
-    const auto it = progress.counts.find(name);
-    return it == progress.counts.end() ? uint64_t{0} : it->second;
-  };
-  if (progress.counts.empty()) {
+  if (!counts.reported) {
     std::printf("Updated %s with %s in %.2f s.\n", target.c_str(), Quoted(a.package).c_str(), seconds);
     return;
   }
-  const uint64_t written = count("written"), copied = count("copied"), deleted = count("deleted");
-  const uint64_t unchanged = count("unchanged");
-  if (written + copied + deleted == 0) {
+  if (counts.written + counts.copied + counts.deleted == 0) {
     std::printf("%s was already up to date (%" PRIu64 " files unchanged); checked in %.2f s.\n", target.c_str(),
-                unchanged, seconds);
+                counts.unchanged, seconds);
     return;
   }
   std::printf("Updated %s with %s in %.2f s: %" PRIu64 " files written, %" PRIu64 " copied, %" PRIu64
               " deleted, %" PRIu64 " unchanged.\n",
-              target.c_str(), Quoted(a.package).c_str(), seconds, written, copied, deleted, unchanged);
+              target.c_str(), Quoted(a.package).c_str(), seconds, counts.written, counts.copied, counts.deleted,
+              counts.unchanged);
 }
 
 int RunApply(const ApplyArguments& a) {
@@ -349,9 +268,9 @@ int RunApply(const ApplyArguments& a) {
   // Ctrl-C ends the process at once (see cli/interrupt.h): every step of the
   // decoder is safe to interrupt, and the next run finishes the update.
   InterruptGuard guard("interrupted; run the same command again to finish");
-  if (decode_folder.own()) guard.RemoveOnInterrupt(Native(decode_folder.EventLogPath()), Native(decode_folder.folder()));
+  if (decode_folder.own()) guard.RemoveOnInterrupt(ShownPath(decode_folder.EventLogPath()), ShownPath(decode_folder.folder()));
   if (!decode_folder.Enter())
-    return ReportFailure("cannot enter the folder '" + Native(decode_folder.folder()) + "'; check its permissions");
+    return ReportFailure("cannot enter the folder '" + ShownPath(decode_folder.folder()) + "'; check its permissions");
   const uint32_t result = Main_Delta_Folders_Decode_Main_(request.get());
   decode_folder.Leave();
   progress.display.Finish();
@@ -360,14 +279,18 @@ int RunApply(const ApplyArguments& a) {
   const bool forced_log = decode_folder.own() && platform::Exists(decode_folder.EventLogPath());
   if (!a.output.quiet && a.event_log_folder.empty() && options.read && (forced_log || options.record.create_event_log))
     ReportNote("the package asks for an event log; add --event-log FOLDER to keep it");
-  if (result != 0) return ReportError(result, progress.detail.empty() ? Explain(result, a) : progress.detail);
+  if (result != 0) {
+    const std::u16string& detail = progress.tally.error_detail();
+    return ReportError(result, detail.empty() ? builder::DecodeResultSentence(result, a.package) : Utf16ToUtf8(detail));
+  }
 
   if (a.print_metadata && options.read && options.record.metadata_present != 0) {
     std::fwrite(options.metadata.data(), 1, options.metadata.size(), stdout);
     if (!options.metadata.empty() && options.metadata.back() != '\n') std::fputc('\n', stdout);
   }
   if (a.output.quiet) return kExitOk;
-  PrintApplySummary(a, progress, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  PrintApplySummary(a, progress.tally.counts(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   const bool in_place = new_folder == old_folder;
   if (in_place && options.read &&
       Resolve(a.backup, options.record.create_backups, options.record.overrides_allowed != 0)) {
@@ -375,7 +298,7 @@ int RunApply(const ApplyArguments& a) {
     if (backups.empty())
       std::printf("Backups are on; no file needed one.\n");
     else
-      std::printf("Backups of the replaced files are in '%s'.\n", Native(backups).c_str());
+      std::printf("Backups of the replaced files are in '%s'.\n", ShownPath(backups).c_str());
   }
   return kExitOk;
 }

@@ -12,6 +12,7 @@
 #include "builder/workflow/installer/installer_settings.h"
 #include "builder/workflow/installer/installer_writer.h"
 #include "builder/workflow/project_installer_variables.h"
+#include "builder/workflow/result_sentences.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/project_support.h"
@@ -30,31 +31,6 @@ struct DeployArguments {
   bool force = false;
   bool quiet = false;
 };
-
-// What each result of the installer writer means to the person who deploys.
-std::string Explain(uint32_t code, const DeployArguments& a) {
-  const std::string installer = "'" + a.installer + "'";
-  const std::string package = "'" + a.package + "'";
-  switch (code) {
-    case BW_INSTALLER_STUB_NOT_FOUND:
-    case BW_INSTALLER_STUB_NOT_LOADED:
-    case BW_INSTALLER_STUB_NOT_LOCKED:
-      return "this brambleworth carries no installer stub for this system; use a build that includes one";
-    case BW_INSTALLER_STUB_SIZE: return "the installer stub this brambleworth carries has an unusable size";
-    case BW_INSTALLER_CANNOT_CREATE:
-      return "cannot create the installer " + installer + "; check that its folder is writable";
-    case BW_INSTALLER_STUB_SHORT_OR_NO_ARCHIVE:
-      return "cannot write the installer " + installer + " or read the package " + package +
-             "; check the free disk space and the package";
-    case BW_INSTALLER_ARCHIVE_SIZE: return "the package " + package + " is empty or its size cannot be read";
-    case BW_INSTALLER_NO_MEMORY: return "out of memory while writing the installer " + installer;
-    case BW_INSTALLER_ARCHIVE_SHORT:
-    case BW_INSTALLER_BLOCK_SHORT:
-    case BW_INSTALLER_NOT_OPEN:
-      return "cannot write the installer " + installer + " whole; check the free disk space";
-    default: return "the installer " + installer + " could not be written";
-  }
-}
 
 int RunDeploy(const DeployArguments& a) {
   if (const std::string why = NotAFileReason(a.package); !why.empty())
@@ -80,7 +56,7 @@ int RunDeploy(const DeployArguments& a) {
   const std::u16string folder(SplitPath(installer_path).directory);
   if (!folder.empty() && !platform::IsDirectory(folder)) {
     if (const platform::Status made = platform::CreateDirectories(folder); !made.ok())
-      return ReportFailure("the installer's folder '" + Native(folder) + "' could not be created (" + made.message() +
+      return ReportFailure("the installer's folder '" + ShownPath(folder) + "' could not be created (" + made.message() +
                            "); check the destination folder");
   }
   builder::StampBuildTime(record, platform::UtcTime());
@@ -88,7 +64,7 @@ int RunDeploy(const DeployArguments& a) {
     return ReportUsage("the installer and package paths must each have at most " +
                        std::to_string(BW_INSTALLER_PATH_CHARS) + " characters");
   if (const uint32_t code = builder::WriteInstaller(record); code != BW_INSTALLER_OK)
-    return ReportError(code, Explain(code, a));
+    return ReportError(code, builder::InstallerResultSentence(code, a.installer, a.package));
   if (!a.quiet) std::printf("Wrote the installer '%s'.\n", a.installer.c_str());
   return kExitOk;
 }

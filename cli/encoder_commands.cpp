@@ -11,16 +11,16 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "brambleworth_encoder.h"
 #include "builder/project/project_variables.h"
 #include "builder/project/variable_names.h"
+#include "builder/workflow/progress_codes.h"
 #include "builder/workflow/project_build_record.h"
+#include "builder/workflow/result_sentences.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
@@ -69,74 +69,53 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 // ---- Progress ------------------------------------------------------------------
 
-// Shared with the library's callback; the two scanning threads may report at
-// once.
+// Fed by the library's callback, which the library serialises (the two
+// scanning threads never report at once); the display takes its own lock.
 struct ProgressState {
   explicit ProgressState(bool bar) : display(bar) {}
   ProgressDisplay display;
-  std::mutex mutex;
-  enum class Step { kNone, kScan, kChecksum, kClassify, kPack, kDelta, kFinish } step = Step::kNone;
-  uint64_t files_found = 0;
-  std::string error_detail;
-  std::vector<std::string> warnings;
-  // Items left out, by BW_WARNING_* kind.
-  std::map<int64_t, uint64_t> skipped;
+  builder::ProgressTally tally;
+  builder::ProgressPhase phase = builder::ProgressPhase::kNone;
   // A preview stops at the first block or delta record, after the lists.
   bool preview = false;
   bool stopped = false;
   uint64_t raw_seen = 0;     // new-file bytes in the blocks written before the stop
   uint64_t stored_seen = 0;  // and what they took in the package
 
-  void Enter(Step next, const char* label, uint64_t total) {
-    if (step == next) return;
-    step = next;
-    display.Phase(label, total);
+  void Enter(builder::ProgressPhase next) {
+    using P = builder::ProgressPhase;
+    if (phase == next) return;
+    phase = next;
+    switch (next) {
+      case P::kScan: display.Phase("Scanning", 0); break;
+      case P::kChecksum: display.Phase("Checksumming", tally.file_count()); break;
+      case P::kClassify: display.Phase("Classifying", 0); break;
+      case P::kPack: display.Phase("Packing new files", 0); break;
+      case P::kDelta: display.Phase("Computing deltas", 0); break;
+      case P::kHeader: display.Phase("Writing header", 0); break;
+      default: break;
+    }
   }
 };
 
 int OnProgress(const ProgressMessage* message, uint64_t user_data) {
   auto& s = *reinterpret_cast<ProgressState*>(user_data);
-  std::lock_guard lock(s.mutex);
-  using Step = ProgressState::Step;
-  const std::u16string_view text = message->text != nullptr ? std::u16string_view(message->text) : u"";
-  switch (message->code) {
-    case 256:
-      s.Enter(Step::kScan, "Scanning", 0);
-      s.display.Advance(1);
-      break;
-    case 512: s.files_found += static_cast<uint64_t>(message->value); break;
-    case 272: s.Enter(Step::kChecksum, "Checksumming", s.files_found); break;
-    case 273:
-    case 274: s.display.Advance(1); break;
-    case 352: s.Enter(Step::kClassify, "Classifying", 0); break;
-    case 261: s.display.Advance(1); break;
-    case 288: s.Enter(Step::kPack, "Packing new files", 0); break;
-    case 290:
-      s.display.Advance(0, static_cast<uint64_t>(message->value) >> 32);
-      if (s.preview) {
-        s.raw_seen += static_cast<uint64_t>(message->value) >> 32;
-        s.stored_seen += static_cast<uint64_t>(message->value) & 0xFFFFFFFFu;
-        s.stopped = true;
-        return kStopPreview;
-      }
-      break;
-    case 320: s.Enter(Step::kDelta, "Computing deltas", 0); break;
-    case 322:
-      if (s.preview) {
-        s.stopped = true;
-        return kStopPreview;
-      }
-      s.display.Advance(1);
-      break;
-    case 368: s.Enter(Step::kFinish, "Writing header", 0); break;
-    case BW_PROGRESS_WARNING:
-      s.warnings.push_back(Utf16ToUtf8(text));
-      // A path that changes kind is carried; it is a warning, not a skip.
-      if (message->value != BW_WARNING_KIND_CHANGE) ++s.skipped[message->value];
-      break;
-    case BW_PROGRESS_ERROR_DETAIL: s.error_detail = Utf16ToUtf8(text); break;
-    default: break;
+  const builder::ProgressMeaning m = s.tally.TakeEncoder(*message);
+  if (m.starts != builder::ProgressPhase::kNone) s.Enter(m.starts);
+  if (m.block_written) {
+    s.display.Advance(0, m.raw_bytes);
+    if (s.preview) {
+      s.raw_seen += m.raw_bytes;
+      s.stored_seen += m.stored_bytes;
+      s.stopped = true;
+      return kStopPreview;
+    }
   }
+  if (m.item_of == builder::ProgressPhase::kDelta && s.preview) {
+    s.stopped = true;
+    return kStopPreview;
+  }
+  if (m.item_of != builder::ProgressPhase::kNone) s.display.Advance(1);
   return 0;
 }
 
@@ -310,7 +289,7 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
       out.package_path = SystemPath(a.package);
     } else if (!a.project.empty() && !variables.ReadText(var::kBrambleworthArchiveName).empty()) {
       out.package_path = ProjectPath(builder::ArchivePath(variables));
-      out.package = Native(out.package_path);
+      out.package = ShownPath(out.package_path);
       out.package_from_project = true;
     } else {
       return ReportUsage(a.project.empty() ? "--output is required"
@@ -342,7 +321,7 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
   if (o.metadata_present != 0 && too_long(var::kMetadataFileName, std::size(o.metadata_file_name)))
     return ReportUsage("the metadata path is longer than 639 characters");
   if (o.metadata_present != 0) {
-    const std::string metadata = a.metadata.empty() ? Native(std::u16string(o.metadata_file_name)) : a.metadata;
+    const std::string metadata = a.metadata.empty() ? ShownPath(std::u16string(o.metadata_file_name)) : a.metadata;
     if (metadata.empty())
       return ReportFailure("'" + a.project + "' uses a metadata file but names none; set $METADATA_FILE_NAME$ in it");
     if (const std::string why = NotAFileReason(metadata); !why.empty())
@@ -382,52 +361,12 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
   return -1;
 }
 
-// A sentence for a result code the library sent no sentence for.
-std::string Explain(uint32_t code, const PreparedParameters& pp, const std::string& package) {
-  const std::string old_folder = Quoted(Native(pp.old_root));
-  const std::string new_folder = Quoted(Native(pp.new_root));
-  switch (code) {
-    case 4097: {
-      const std::u16string& missing = platform::IsDirectory(pp.old_root) ? pp.new_root : pp.old_root;
-      return "the folder " + Quoted(Native(missing)) + " does not exist or is not a folder; check the path";
-    }
-    case 4098: return "OLD and NEW are the same folder " + old_folder + "; name two different folders";
-    case 4099:
-      return "a drive or file-system root cannot be OLD or NEW (" + old_folder + ", " + new_folder +
-             "); name the application's folders";
-    case 4100:
-      return "OLD " + old_folder + " and NEW " + new_folder + " are on different drives; put them on one drive";
-    case 4101:
-      return "one folder lies inside the other (" + old_folder + ", " + new_folder + "); name two separate folders";
-    case 4102:
-      return "cannot create the package file " + Quoted(package) + "; check that its folder exists and is writable";
-    case 4103:
-    case 4118: return "cannot write the package file " + Quoted(package) + "; check the free disk space";
-    case 4165: return "a folder to scan was not named; name OLD_DIR and NEW_DIR";
-    case 4167: return "the OLD folder " + old_folder + " holds no files; name the folder of the installed version";
-    case 1:
-    case 4168: return "the NEW folder " + new_folder + " holds no files; name the folder of the version to ship";
-    case 4183:
-    case 105: return "out of memory while building " + Quoted(package) + "; close other programs or lower --threads";
-    default: return "the build of " + Quoted(package) + " stopped; run it again with -v to see where";
-  }
-}
-
-uint64_t SkippedCount(const ProgressState& state, int64_t kind) {
-  const auto it = state.skipped.find(kind);
-  return it == state.skipped.end() ? 0 : it->second;
-}
-
-std::string Skipped(const ProgressState& state, int64_t kind) { return std::to_string(SkippedCount(state, kind)); }
-
 // How many items the package leaves out, so the publisher sees it even when
 // the warnings scrolled by: the total, then by kind.
-std::string SkippedCounts(const ProgressState& state) {
-  uint64_t total = 0;
-  for (const auto& [kind, n] : state.skipped) total += n;
-  return std::to_string(total) + " (symbolic links: " + Skipped(state, BW_WARNING_SKIPPED_LINK) +
-         "; FIFOs, sockets and devices: " + Skipped(state, BW_WARNING_SKIPPED_SPECIAL) +
-         "; unreadable OLD files: " + Skipped(state, BW_WARNING_UNREADABLE_OLD) + ")";
+std::string SkippedCounts(const builder::SkippedItems& skipped) {
+  return std::to_string(skipped.total()) + " (symbolic links: " + std::to_string(skipped.links) +
+         "; FIFOs, sockets and devices: " + std::to_string(skipped.special_files) +
+         "; unreadable OLD files: " + std::to_string(skipped.unreadable_old) + ")";
 }
 
 // Runs the encoder on `pp` into `package_path` with the narration, the
@@ -454,7 +393,7 @@ uint32_t RunEncoder(PreparedParameters& pp, const OutputArguments& output, Progr
   state.display.Finish();
   route.Close();
   if (!output.quiet)
-    for (const std::string& w : state.warnings) ReportWarning(w);
+    for (const std::u16string& w : state.tally.warnings()) ReportWarning(Utf16ToUtf8(w));
   return result;
 }
 
@@ -497,7 +436,7 @@ void PrintBuildSummary(const PreparedParameters& pp, double seconds, const Progr
   std::printf("NEW %u, UPD %u, SAME %u, CPY1 %u, CPY2 %u; %u zero-size files, %u empty folders.\n", unsigned{c[0]},
               unsigned{c[2]}, unsigned{c[1]}, unsigned{c[3]}, unsigned{c[4]}, unsigned{h.zero_size_count},
               unsigned{h.empty_folder_count});
-  std::printf("Skipped items: %s.\n", SkippedCounts(state).c_str());
+  std::printf("Skipped items: %s.\n", SkippedCounts(state.tally.skipped()).c_str());
   if (pp.p.options.create_backups != 0) {
     std::printf("Backups: an update in place keeps the files it replaces in '%s' inside the updated folder.\n",
                 ForDisplay(Utf16ToUtf8(pp.p.options.backup_folder)).c_str());
@@ -525,14 +464,14 @@ int RunBuild(const BuildArguments& a) {
     const std::u16string folder(SplitPath(final_path).directory);
     if (!folder.empty() && !platform::IsDirectory(folder))
       if (const platform::Status made = platform::CreateDirectories(folder); !made.ok())
-        return ReportError(4104, "cannot create the project's package folder " + Quoted(Native(folder)) + " (" +
+        return ReportError(4104, "cannot create the project's package folder " + Quoted(ShownPath(folder)) + " (" +
                                      made.message() + "); check the folder or name the package with -o");
   }
   const std::u16string partial_path = final_path + u".partial";
   if (!ToUnits(partial_path, p.output_path)) return ReportUsage("the package path is longer than 310 characters");
 
   InterruptGuard guard("interrupted; nothing written");
-  guard.RemoveOnInterrupt(Native(partial_path));
+  guard.RemoveOnInterrupt(ShownPath(partial_path));
   const auto discard_partial = [&] { platform::DeleteFile(partial_path); };
 
   ProgressState state(a.output.ProgressBar());
@@ -541,7 +480,9 @@ int RunBuild(const BuildArguments& a) {
   if (narration_failed) return kExitFailed;
   if (result != 0) {
     discard_partial();
-    return ReportError(result, state.error_detail.empty() ? Explain(result, pp, package) : state.error_detail);
+    return ReportError(result, state.tally.error_detail().empty()
+                                   ? builder::BuildResultSentence(result, {pp.old_root, pp.new_root, package})
+                                   : Utf16ToUtf8(state.tally.error_detail()));
   }
   if (!a.sign_key.empty()) {
     const signing::SignResult signed_result = signing::SignPackageFile(partial_path, 0, SystemPath(a.sign_key), pp.digest);
@@ -595,8 +536,8 @@ uint64_t EstimatePackageSize(const PackageContents& contents, uint64_t written, 
 
 void PrintAnalysisText(const PreparedParameters& pp, const PackageContents& contents, const ProgressState& state,
                        uint64_t estimate, bool list) {
-  std::printf("OLD %s: %zu files\nNEW %s: %zu files\n\n%-6s %8s %16s\n", Native(pp.old_root).c_str(),
-              contents.old_list.files.size(), Native(pp.new_root).c_str(), contents.new_list.files.size(), "action",
+  std::printf("OLD %s: %zu files\nNEW %s: %zu files\n\n%-6s %8s %16s\n", ShownPath(pp.old_root).c_str(),
+              contents.old_list.files.size(), ShownPath(pp.new_root).c_str(), contents.new_list.files.size(), "action",
               "files", "bytes");
   for (const char* action : kActionNames) {
     const ActionCount c = CountAction(contents, action);
@@ -605,7 +546,7 @@ void PrintAnalysisText(const PreparedParameters& pp, const PackageContents& cont
   if (const ActionCount none = CountAction(contents, "none"); none.files != 0)
     std::printf("%-6s %8" PRIu64 " %16" PRIu64 "\n", "(none)", none.files, none.bytes);
   std::printf("\nzero-size files: %zu\nempty folders:   %zu\nskipped items:   %s\n", contents.zero_size_files.size(),
-              contents.empty_folders.size(), SkippedCounts(state).c_str());
+              contents.empty_folders.size(), SkippedCounts(state.tally.skipped()).c_str());
   if (state.stopped)
     std::printf("estimated package size: up to about %s (%" PRIu64 " bytes; changed files counted at full size)\n",
                 HumanBytes(estimate).c_str(), estimate);
@@ -637,13 +578,14 @@ void PrintAnalysisJson(const PreparedParameters& pp, const PackageContents& cont
                        uint64_t estimate) {
   Report report(true);
   report.BeginObject("");
-  report.Field("OLD folder", Native(pp.old_root));
-  report.Field("NEW folder", Native(pp.new_root));
+  report.Field("OLD folder", ShownPath(pp.old_root));
+  report.Field("NEW folder", ShownPath(pp.new_root));
   ReportCounts(report, contents);
   report.BeginObject("skipped");
-  report.Field("symbolic links", SkippedCount(state, BW_WARNING_SKIPPED_LINK));
-  report.Field("special files", SkippedCount(state, BW_WARNING_SKIPPED_SPECIAL));
-  report.Field("unreadable OLD files", SkippedCount(state, BW_WARNING_UNREADABLE_OLD));
+  const builder::SkippedItems& skipped = state.tally.skipped();
+  report.Field("symbolic links", skipped.links);
+  report.Field("special files", skipped.special_files);
+  report.Field("unreadable OLD files", skipped.unreadable_old);
   report.End();
   report.Field("estimated package size", estimate);
   ReportLists(report, contents);
@@ -663,7 +605,7 @@ int RunAnalyze(const BuildArguments& a) {
   const std::u16string preview_path = *folder + u"preview.bwp";
   ToUnits(preview_path, pp.p.output_path);
   InterruptGuard guard("interrupted");
-  guard.RemoveOnInterrupt(Native(preview_path), Native(*folder));
+  guard.RemoveOnInterrupt(ShownPath(preview_path), ShownPath(*folder));
   struct Cleanup {
     std::u16string folder;
     ~Cleanup() { platform::RemoveTree(folder); }
@@ -675,7 +617,9 @@ int RunAnalyze(const BuildArguments& a) {
   const uint32_t result = RunEncoder(pp, a.output, state, narration_failed);
   if (narration_failed) return kExitFailed;
   if (result != 0 && !state.stopped)
-    return ReportError(result, state.error_detail.empty() ? Explain(result, pp, "the preview") : state.error_detail);
+    return ReportError(result, state.tally.error_detail().empty()
+                                   ? builder::BuildResultSentence(result, {pp.old_root, pp.new_root, "the preview"})
+                                   : Utf16ToUtf8(state.tally.error_detail()));
 
   PackageContents contents;
   uint64_t written = 0;

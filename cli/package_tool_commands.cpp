@@ -334,7 +334,7 @@ int RunKeygen(const std::string& private_key, const std::string& public_key_file
   for (const std::string* path : {&private_key, &public_key_file}) {
     const std::u16string folder(ParentPath(SystemPath(*path)));
     if (!folder.empty() && !platform::CreateDirectories(folder).ok())
-      return ReportError(signing::kSignCannotWriteKey, "cannot create the folder '" + Native(folder) +
+      return ReportError(signing::kSignCannotWriteKey, "cannot create the folder '" + ShownPath(folder) +
                                                            "'; check that its parent is writable");
   }
   const signing::SignResult result = signing::GenerateKeyPair(SystemPath(private_key), SystemPath(public_key_file));

@@ -7,14 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "brambleworth_decoder.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
-#include "core/platform/native_path.h"
 #include "core/platform/process.h"
+#include "core/platform/system_path.h"
 #include "core/platform/terminal.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
@@ -88,41 +87,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& erro
   }
   return a;
 }
-
-// A native path as the system form: UTF-16 with backslashes, absolute, with
-// "." and ".." resolved.
-std::u16string SystemPath(const std::string& native) {
-  std::u16string path = WithBackslashes(platform::FromNativePath(native));
-  if (path.empty() || path[0] != kPathSeparator) {
-    auto cwd = platform::CurrentDirectory();
-    if (cwd.ok()) path = JoinPath(*cwd, path);
-  }
-  std::vector<std::u16string> parts;
-  for (size_t i = 0; i <= path.size();) {
-    const size_t end = std::min(path.find(kPathSeparator, i), path.size());
-    std::u16string part = path.substr(i, end - i);
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(std::move(part));
-    }
-    i = end + 1;
-  }
-  std::u16string out;
-  for (const auto& part : parts) out += kPathSeparator + part;
-  return out.empty() ? std::u16string(1, kPathSeparator) : out;
-}
-
-// A path, or a sentence naming paths, as people on this system write it.
-std::string Shown(std::string text) {
-#if !defined(_WIN32)
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-#endif
-  return text;
-}
-std::string Shown(std::u16string_view path) { return Shown(Utf16ToUtf8(path)); }
 
 // The record's texts may name one another ("(C) $COMPANY_NAME$"); the
 // installer is where such references are filled in.
@@ -233,7 +197,7 @@ void PrintBanner(const InstallerSettingsRecord& r, std::u16string_view target) {
 void PrintInfo(const Installer& in, const PackageSummary& s, std::u16string_view target,
                const std::optional<std::u16string>& key_folder) {
   const InstallerSettingsRecord& r = in.payload.record;
-  std::printf("Installer:      %s\n", Shown(in.path).c_str());
+  std::printf("Installer:      %s\n", ShownPath(in.path).c_str());
   std::printf("                stub %" PRIu64 " bytes, settings checked, update package %" PRIu64
               " bytes from offset %" PRIu64 "\n",
               in.payload.stub_size, in.payload.package_size, in.payload.package_start);
@@ -252,9 +216,9 @@ void PrintInfo(const Installer& in, const PackageSummary& s, std::u16string_view
   std::printf("Switches:       backup %s, log %s, rollback %s, threading %s, choosing the folder %s\n",
               OnOff(r.create_backup), OnOff(r.create_log), OnOff(r.rollback), OnOff(r.threading),
               OnOff(r.allow_browse));
-  std::printf("Target folder:  %s\n", Shown(target).c_str());
+  std::printf("Target folder:  %s\n", ShownPath(target).c_str());
   std::printf("Public key:     %s\n",
-              key_folder ? Shown(JoinPath(*key_folder, signature::kPublicKeyFileName)).c_str() : "none");
+              key_folder ? ShownPath(JoinPath(*key_folder, signature::kPublicKeyFileName)).c_str() : "none");
   if (!s.front_read) {
     std::printf("Update:         its start cannot be read (damaged)\n");
     return;
@@ -292,7 +256,7 @@ bool Confirm(const InstallerSettingsRecord& r, const PackageSummary& s, std::u16
   const std::u16string_view product = FromUnits(r.product_name);
   std::string what = product.empty() ? std::string("the new version") : Expand(product, r, target);
   if (s.front_read) what += " " + VersionText(s.new_version);
-  std::printf("Update '%s' to %s? [y/N] ", Shown(target).c_str(), what.c_str());
+  std::printf("Update '%s' to %s? [y/N] ", ShownPath(target).c_str(), what.c_str());
   std::fflush(stdout);
   char answer[16] = {};
   if (std::fgets(answer, sizeof(answer), stdin) == nullptr) return false;
@@ -328,18 +292,18 @@ int RunInstaller(int argc, char** argv) {
   in.path = WithBackslashes(*own_path);
   in.folder = std::u16string(ParentPath(in.path));
   auto opened = platform::OpenFile(in.path, platform::OpenMode::kRead);
-  if (!opened.ok()) return Fail(kExitDamaged, "cannot read the installer's own file '" + Shown(in.path) + "'");
+  if (!opened.ok()) return Fail(kExitDamaged, "cannot read the installer's own file '" + ShownPath(in.path) + "'");
   in.file = std::move(*opened);
   const LocatedPayload located = LocatePayload(*in.file);
   if (located.status != PayloadStatus::kOk) {
-    return Fail(kExitDamaged, "'" + Shown(in.path) + "': " + DescribePayloadStatus(located.status) +
+    return Fail(kExitDamaged, "'" + ShownPath(in.path) + "': " + DescribePayloadStatus(located.status) +
                                   ". Nothing was changed.");
   }
   in.payload = located.payload;
   const InstallerSettingsRecord& record = in.payload.record;
 
-  const std::u16string target = a.target ? SystemPath(*a.target) : in.folder;
-  if (!platform::IsDirectory(target)) return Fail(kExitUsage, "the folder '" + Shown(target) + "' does not exist");
+  const std::u16string target = a.target ? platform::SystemPath(*a.target) : in.folder;
+  if (!platform::IsDirectory(target)) return Fail(kExitUsage, "the folder '" + ShownPath(target) + "' does not exist");
   const std::optional<std::u16string> key_folder = FindKeyFolder(in.folder, target);
   const PackageSummary summary = ReadPackageSummary(*in.file, in.payload.package_start, key_folder.value_or(u""));
 
@@ -355,7 +319,7 @@ int RunInstaller(int argc, char** argv) {
     return kExitDeclined;
   }
   if (key_folder && !CryptoAvailable(error)) {
-    return Fail(kExitFailed, "the update is to be checked with the public key in '" + Shown(*key_folder) +
+    return Fail(kExitFailed, "the update is to be checked with the public key in '" + ShownPath(*key_folder) +
                                  "', but " + error + "; nothing was changed");
   }
 
@@ -393,7 +357,7 @@ int RunInstaller(int argc, char** argv) {
   bar.Finish();
 
   if (result != 0) {
-    std::string sentence = bar.detail().empty() ? Explain(result) : Shown(bar.detail());
+    std::string sentence = bar.detail().empty() ? Explain(result) : ForDisplay(bar.detail());
     const bool key_may_help = result == BW_DECODE_SIGNATURE_INVALID || (summary.front_read && !summary.header_read);
     if (!key_folder && key_may_help) {
       sentence += " (no public-key file Brambleworth_public_key.bin was found beside the installer or in the "
@@ -403,7 +367,7 @@ int RunInstaller(int argc, char** argv) {
     return kExitFailed;
   }
   const DecodeCounts& c = bar.counts();
-  std::printf("Updated '%s'", Shown(target).c_str());
+  std::printf("Updated '%s'", ShownPath(target).c_str());
   if (summary.front_read) std::printf(" to version %s", VersionText(summary.new_version).c_str());
   if (c.reported) {
     std::printf(" (%" PRId64 " written, %" PRId64 " copied, %" PRId64 " deleted, %" PRId64 " unchanged)", c.written,

@@ -81,9 +81,10 @@ struct BuildWorkflow::Run {
   std::u16string archive_folder;  // of a build
   std::u16string output_path;
   bool use_results = false;  // the build starts from the analysed lists
-  // The last reason the library gave before failing; the library calls the
-  // callback from one thread at a time.
-  std::u16string error_detail;
+  // What the progress said: the last reason the library gave before
+  // failing, the warnings. The library calls the callback from one thread at
+  // a time.
+  ProgressTally tally;
 };
 
 BuildWorkflow::BuildWorkflow(const EngineExports& exports, ProjectVariables& variables, WorkflowHost& host)
@@ -299,7 +300,9 @@ void BuildWorkflow::Execute(Run& run) {
   outcome.run = run.kind;
   outcome.source_folder = run.source;
   outcome.target_folder = run.target;
-  if (!outcome.ok()) outcome.detail = run.error_detail;
+  if (!outcome.ok()) outcome.detail = run.tally.error_detail();
+  outcome.warnings = run.tally.warnings();
+  outcome.skipped = run.tally.skipped();
   // The results are the host's again before it hears of the end, so it may
   // start the next run from OnRunFinished's message.
   running_.store(false, std::memory_order_release);
@@ -314,7 +317,7 @@ int BuildWorkflow::OnLibraryProgress(const ProgressMessage* message, uint64_t us
   report.value = message->value;
   if (message->text != nullptr) report.text = message->text;
   report.status_line = std::u16string(kStatusLinePrefix) + report.text;
-  if (message->code == BW_PROGRESS_ERROR_DETAIL) run.error_detail = report.text;
+  report.meaning = run.tally.TakeEncoder(*message);
   run.workflow->host_.OnProgress(report);
   return run.workflow->stop_.load() ? static_cast<int>(kRunCanceled) : 0;
 }

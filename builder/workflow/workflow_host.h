@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/workflow/progress_codes.h"
+
 namespace bw::builder {
 
 // The program caption: title of the main window and caption of the workflow's
@@ -102,6 +104,9 @@ struct ProgressReport {
   int64_t value = 0;
   std::u16string text;         // may be empty
   std::u16string status_line;  // "Currently processing item: " + text
+  // What the code means: the phase it starts, the item it completes, whether
+  // the text names a file, a warning.
+  ProgressMeaning meaning;
 };
 
 // How a run ended. After a successful build a window shows the post-build
@@ -113,6 +118,10 @@ struct RunOutcome {
   // Why the library stopped, naming the file, when it said so (a window may
   // show it below the message).
   std::u16string detail;
+  // The library's warnings in the order they came (each a sentence naming
+  // the path), and the items they left out of the package.
+  std::vector<std::u16string> warnings;
+  SkippedItems skipped;
   std::u16string archive_path;  // the package a build wrote; empty otherwise
   std::u16string source_folder;
   std::u16string target_folder;

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "core/text/utf16.h"
+
 namespace bw {
 namespace {
 
@@ -30,8 +32,9 @@ bool IsReservedDeviceName(std::u16string_view component) {
   return false;
 }
 
-bool IsSafeComponent(std::u16string_view c) {
-  if (c.empty() || c == u"." || c == u"..") return false;
+bool IsDotComponent(std::u16string_view c) { return c.empty() || c == u"." || c == u".."; }
+
+bool IsPortableComponent(std::u16string_view c) {
   for (size_t i = 0; i < c.size(); ++i) {
     const char16_t u = c[i];
     if (u < 0x20 || u == 0x7F || u == u':') return false;
@@ -48,9 +51,35 @@ bool IsSafeComponent(std::u16string_view c) {
 #endif
   }
 #if defined(_WIN32)
-  if (c.back() == u'.' || c.back() == u' ') return false;
+  if (!c.empty() && (c.back() == u'.' || c.back() == u' ')) return false;
 #endif
   return !IsReservedDeviceName(c);
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// "C:\x" names a drive on every OS a path may travel to; "C:x" only where
+// drives exist, and elsewhere it is an ordinary name.
+bool StartsWithDrive(std::u16string_view path) {
+  if (path.size() < 2 || path[1] != u':' || !IsAsciiLetter(path[0])) return false;
+#if defined(_WIN32)
+  return true;
+#else
+  return path.size() > 2 && IsPathSeparator(path[2]);
+#endif
+}
+
+// Calls `check` on every component (both separators count) until it fails.
+template <typename Check>
+bool AllComponents(std::u16string_view path, Check check) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsPathSeparator(path[i])) {
+      if (!check(path.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -89,17 +118,36 @@ std::u16string NormalizedAbsolutePath(std::u16string_view path) {
   return out.empty() || out == prefix ? prefix + u"\\" : out;
 }
 
-bool IsSafeRelativePath(std::u16string_view path) {
-  if (path.empty() || IsPathSeparator(path.front())) return false;
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || IsPathSeparator(path[i])) {
-      if (!IsSafeComponent(path.substr(start, i - start))) return false;
-      start = i + 1;
-    }
-  }
-  return true;
+bool IsContainedRelativePath(std::u16string_view path) {
+  if (path.empty() || IsPathSeparator(path.front()) || StartsWithDrive(path)) return false;
+  if (path.find(u'\0') != std::u16string_view::npos) return false;
+  return AllComponents(path, [](std::u16string_view c) { return !IsDotComponent(c); });
 }
+
+bool HasPortableNames(std::u16string_view path) { return AllComponents(path, IsPortableComponent); }
+
+bool IsSafeRelativePath(std::u16string_view path) { return IsContainedRelativePath(path) && HasPortableNames(path); }
+
+std::u16string AbsoluteSystemPath(std::u16string_view path, std::u16string_view current_folder) {
+  const std::u16string system = WithBackslashes(path);
+  return NormalizedAbsolutePath(IsAbsoluteSystemPath(system) ? system : JoinPath(current_folder, system));
+}
+
+std::string ForDisplay(std::string text) {
+#if !defined(_WIN32)
+  std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+  return text;
+}
+
+std::u16string ForDisplay(std::u16string text) {
+#if !defined(_WIN32)
+  std::replace(text.begin(), text.end(), u'\\', u'/');
+#endif
+  return text;
+}
+
+std::string ShownPath(std::u16string_view system_path) { return ForDisplay(Utf16ToUtf8(system_path)); }
 
 std::u16string_view WithoutTrailingSeparators(std::u16string_view path) {
   while (!path.empty() && IsPathSeparator(path.back())) path.remove_suffix(1);

@@ -61,16 +61,45 @@ bool IsAbsoluteSystemPath(std::u16string_view path);
 // root): "C:\a\.\b\..\c" gives "C:\a\c", "\" stays "\".
 std::u16string NormalizedAbsolutePath(std::u16string_view path);
 
-// Whether a relative path read from a package, an archive or any other file
-// nobody vouches for may be appended to a folder root. Refused: an empty path;
-// a leading separator (absolute, "\\server\share", "\\?\" device paths);
-// a ':' anywhere (drive prefixes such as "C:", alternate data streams); an
-// empty, "." or ".." component (so also a trailing separator); a NUL or other
-// control character; a component that is a reserved Windows device name
-// ("CON", "nul.txt", "COM1", ...) on every OS; and what this OS cannot name:
-// on Windows the characters < > " | ? * and a component ending in '.' or ' ';
-// elsewhere an unpaired surrogate (it has no UTF-8 form). Both '\' and '/'
-// separate components.
+// Whether a relative path read from a file nobody vouches for stays inside the
+// folder it is appended to: the containment rule. Refused: an empty path; a
+// leading separator (absolute, "\\server\share", "\\?\" device paths); a
+// drive prefix, that is a letter and ':' before a separator ("C:\x") on every
+// OS, and a letter and ':' at the start at all ("C:x", relative to a drive's
+// current folder) on Windows, where it names a drive; an empty, "." or ".."
+// component (so also a trailing separator); a NUL. Both '\' and '/' separate
+// components. Any other name passes, so a store that keeps this OS's names
+// ("a:b", "tab\there" on Linux) may check only this.
+bool IsContainedRelativePath(std::u16string_view path);
+
+// Whether every component of a relative path is a name every system this
+// project runs on can create: the portable-name rule. Refused: a ':' anywhere
+// (drive prefixes, alternate data streams); a NUL or other control character;
+// a component that is a reserved Windows device name ("CON", "nul.txt",
+// "COM1", ...) on every OS; and what this OS cannot name: on Windows the
+// characters < > " | ? * and a component ending in '.' or ' '; elsewhere an
+// unpaired surrogate (it has no UTF-8 form).
+bool HasPortableNames(std::u16string_view path);
+
+// Whether a relative path read from a package or any other file nobody
+// vouches for may be appended to a folder root on every system: both rules
+// above. A package made on one system is applied on another, so its paths
+// must pass both.
 bool IsSafeRelativePath(std::u16string_view path);
+
+// The absolute system form of `path` (either separator): taken relative to
+// `current_folder` unless it is absolute, then normalised as
+// NormalizedAbsolutePath does. `current_folder` is an absolute system path.
+std::u16string AbsoluteSystemPath(std::u16string_view path, std::u16string_view current_folder);
+
+// A path, or a sentence naming paths, as people on this OS write them: the
+// system form's backslashes become '/' on POSIX, where no file name can hold
+// a backslash; unchanged on Windows.
+std::string ForDisplay(std::string text);
+std::u16string ForDisplay(std::u16string text);
+
+// A system path as UTF-8 text for messages, in this OS's spelling; what has
+// no UTF-8 form becomes U+FFFD.
+std::string ShownPath(std::u16string_view system_path);
 
 }  // namespace bw

@@ -62,6 +62,52 @@ TEST(Path, SafeRelativePaths) {
 }
 
 
+// The two halves of the safety rule: containment alone lets a store keep
+// this OS's own names, the portable-name rule refuses what another OS cannot
+// create.
+TEST(Path, ContainmentAndPortableNamesSplitTheSafetyRule) {
+  struct Case {
+    std::u16string_view path;
+    bool contained, portable;
+  } cases[] = {
+      {u"sub\\a:b", true, false},
+      {u"ab:c", true, false},
+      {u"tab\there", true, false},
+      {u"CON", true, false},
+      {u"C:\\x", false, false},
+      {u"a\\..\\b", false, true},
+      {u"\\abs", false, true},
+      {u"a\\\\b", false, true},
+#if defined(_WIN32)
+      {u"C:x", false, false},
+      {u"a:b", false, false},
+#else
+      {u"C:x", true, false},
+      {u"a:b", true, false},
+#endif
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsContainedRelativePath(c.path), c.contained) << testing::PrintToString(std::u16string(c.path));
+    EXPECT_EQ(HasPortableNames(c.path), c.portable) << testing::PrintToString(std::u16string(c.path));
+  }
+  EXPECT_FALSE(IsContainedRelativePath(std::u16string(u"a\0b", 3)));
+}
+
+// Paths named on a command line or in a dialog, and how messages show them.
+TEST(Path, TypedPathsAndTheirDisplay) {
+  EXPECT_EQ(AbsoluteSystemPath(u"sub/../x", u"\\home\\u"), u"\\home\\u\\x");
+  EXPECT_EQ(AbsoluteSystemPath(u"/etc/./a/", u"\\home"), u"\\etc\\a");
+  EXPECT_EQ(AbsoluteSystemPath(u"..\\..\\..", u"\\a"), u"\\");
+  EXPECT_EQ(AbsoluteSystemPath(u"D:\\a\\..\\b", u"C:\\w"), u"D:\\b");
+#if defined(_WIN32)
+  EXPECT_EQ(ShownPath(u"C:\\a\\b"), "C:\\a\\b");
+#else
+  EXPECT_EQ(ShownPath(u"\\home\\\u00e9t\u00e9"), "/home/\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(ForDisplay(std::string("cannot open 'a\\b'")), "cannot open 'a/b'");
+  EXPECT_EQ(ForDisplay(std::u16string(u"\\x\\y")), u"/x/y");
+#endif
+}
+
 TEST(Path, AbsoluteSystemPathsAndTheirNormalForm) {
   struct Case {
     std::u16string_view path;
