@@ -1,7 +1,7 @@
 // deploy: the builder's Deploy without its dialog. The installer settings
 // come from the project's variables through the same moves the builder's
-// main window makes, and the installer is written by the builder's own
-// writer with the stub it carries.
+// main window makes, and the builder's own Deploy step writes the installer
+// with the stub it carries.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,13 +10,12 @@
 #include "builder/project/project_variables.h"
 #include "builder/project/variable_names.h"
 #include "builder/workflow/installer/installer_settings.h"
-#include "builder/workflow/installer/installer_writer.h"
+#include "builder/workflow/deploy_workflow.h"
 #include "builder/workflow/project_installer_variables.h"
 #include "builder/workflow/result_sentences.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/project_support.h"
-#include "core/platform/clock.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
@@ -51,20 +50,24 @@ int RunDeploy(const DeployArguments& a) {
   builder::ProjectInstallerVariables installer_variables(variables);
   builder::RefreshInstallerSettings(installer_variables, record);
 
-  // Deploy: the output folder is created, the record stamped with the time
-  // and given both paths, then written.
-  const std::u16string folder(SplitPath(installer_path).directory);
-  if (!folder.empty() && !platform::IsDirectory(folder)) {
-    if (const platform::Status made = platform::CreateDirectories(folder); !made.ok())
-      return ReportFailure("the installer's folder '" + ShownPath(folder) + "' could not be created (" + made.message() +
-                           "); check the destination folder");
+  // Deploy as the builder's dialog does it, into the folder and file name of
+  // the path given.
+  const std::u16string_view file_name = SplitPath(installer_path).name;
+  const std::u16string_view folder =
+      std::u16string_view(installer_path).substr(0, installer_path.size() - file_name.size());
+  const builder::DeployResult deployed =
+      builder::DeployInstaller(variables, record, SystemPath(a.package), folder, file_name);
+  switch (deployed.status) {
+    case builder::DeployStatus::kWritten: break;
+    case builder::DeployStatus::kFolderNotCreated:
+      return ReportFailure("the installer's folder '" + ShownPath(WithoutTrailingSeparators(folder)) +
+                           "' could not be created (" + deployed.reason + "); check the destination folder");
+    case builder::DeployStatus::kPathTooLong:
+      return ReportUsage("the installer and package paths must each have at most " +
+                         std::to_string(BW_INSTALLER_PATH_CHARS) + " characters");
+    case builder::DeployStatus::kWriteFailed:
+      return ReportError(deployed.code, builder::InstallerResultSentence(deployed.code, a.installer, a.package));
   }
-  builder::StampBuildTime(record, platform::UtcTime());
-  if (!builder::SetInstallerPaths(record, installer_path, SystemPath(a.package)))
-    return ReportUsage("the installer and package paths must each have at most " +
-                       std::to_string(BW_INSTALLER_PATH_CHARS) + " characters");
-  if (const uint32_t code = builder::WriteInstaller(record); code != BW_INSTALLER_OK)
-    return ReportError(code, builder::InstallerResultSentence(code, a.installer, a.package));
   if (!a.quiet) std::printf("Wrote the installer '%s'.\n", a.installer.c_str());
   return kExitOk;
 }
