@@ -18,17 +18,17 @@
 #include "brambleworth_encoder.h"
 #include "builder/project/project_variables.h"
 #include "builder/project/variable_names.h"
+#include "builder/workflow/package_contents.h"
 #include "builder/workflow/progress_codes.h"
 #include "builder/workflow/project_build_record.h"
+#include "builder/workflow/report.h"
 #include "builder/workflow/result_sentences.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/output_options.h"
-#include "cli/package_contents.h"
 #include "cli/progress_display.h"
 #include "cli/project_support.h"
-#include "cli/report.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
@@ -38,13 +38,23 @@
 #include "package/file_source.h"
 #include "package/format_constants.h"
 #include "package/lanternhollow_header.h"
-#include "package/options_block.h"
-#include "package/pre_initial_header.h"
+#include "package/package_front.h"
 #include "signer/package_signer.h"
 
 namespace bw::cli {
 namespace {
 
+using builder::ActionCount;
+using builder::ActionName;
+using builder::CountAction;
+using builder::DisplayPath;
+using builder::kActionNames;
+using builder::PackageContents;
+using builder::ReadPackageContents;
+using builder::Report;
+using builder::ReportCounts;
+using builder::ReportLists;
+using builder::SourcePath;
 using builder::kBuilderBufferSize;
 namespace var = builder::var;
 // The progress answer that stops a preview once the lists are written.
@@ -408,10 +418,10 @@ bool ReadPackageFacts(const std::u16string& path, PackageFacts& facts) {
   auto file = platform::OpenFile(path, platform::OpenMode::kRead);
   if (!file.ok() || !(*file)->Size(&facts.size)) return false;
   package::FileSource in(file->get(), 0);
-  package::PreInitialHeader pre;
-  package::OptionsBlock options;
-  return package::ReadPreInitialHeader(in, pre) == 0 && package::ReadOptionsBlock(in, options) == 0 &&
-         package::ReadLanternhollowHeader(in, nullptr, facts.header) == 0;
+  package::PackageFront front;
+  if (!package::ReadPackageFront(in, nullptr, front).ok()) return false;
+  facts.header = front.header;
+  return true;
 }
 
 void PrintBuildSummary(const PreparedParameters& pp, double seconds, const ProgressState& state) {
@@ -511,11 +521,10 @@ bool ReadPreview(const std::u16string& path, PackageContents& contents, uint64_t
   auto file = platform::OpenFile(path, platform::OpenMode::kRead);
   if (!file.ok() || !(*file)->Size(&file_size)) return false;
   package::FileSource in(file->get(), 0);
-  package::PreInitialHeader pre;
-  package::OptionsBlock options;
-  if (package::ReadPreInitialHeader(in, pre) != 0 || package::ReadOptionsBlock(in, options) != 0) return false;
+  package::PackageFront front;
+  if (!package::ReadPackageFront(in, nullptr, front, package::FrontExtent::kThroughOptions).ok()) return false;
   // The header is final only at the end of a build; the lists follow its place.
-  if (!in.Seek(in.Position() + package::kLanternhollowHeaderSize)) return false;
+  if (!in.Seek(front.header_position + package::kLanternhollowHeaderSize)) return false;
   code = ReadPackageContents(in, "the preview package", contents, why);
   return code == 0;
 }

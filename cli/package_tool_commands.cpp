@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "brambleworth_decoder.h"
+#include "builder/workflow/package_contents.h"
+#include "builder/workflow/report.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
-#include "cli/package_contents.h"
 #include "cli/progress_display.h"
-#include "cli/report.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
@@ -31,6 +31,13 @@
 
 namespace bw::cli {
 namespace {
+
+using builder::IsoUtcTime;
+using builder::PackageContents;
+using builder::ReadPackageContents;
+using builder::Report;
+using builder::ReportCounts;
+using builder::ReportLists;
 
 // The decoder's result codes for the same failures, so a package refused by
 // `info` or `verify` names the number `apply` would give.

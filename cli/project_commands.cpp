@@ -15,10 +15,10 @@
 #include "builder/project/project_session.h"
 #include "builder/project/project_variables.h"
 #include "builder/project/startup_defaults.h"
+#include "builder/workflow/report.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/project_support.h"
-#include "cli/report.h"
 #include "core/text/utf16.h"
 
 namespace bw::cli {
@@ -26,6 +26,7 @@ namespace {
 
 using builder::ProjectVariable;
 using builder::ProjectVariables;
+using builder::Report;
 using builder::VariableKind;
 
 struct ProjectArguments {

@@ -1,10 +1,10 @@
-#include "cli/report.h"
+#include "builder/workflow/report.h"
 
 #include <cstdio>
 
 #include "core/text/utf16.h"
 
-namespace bw::cli {
+namespace bw::builder {
 
 void Report::BeginObject(const std::string& name) { Open(name, '{'); }
 void Report::BeginArray(const std::string& name) { Open(name, '['); }
@@ -144,4 +144,4 @@ std::string IsoUtcTime(unsigned year, unsigned month, unsigned day, unsigned hou
   return text;
 }
 
-}  // namespace bw::cli
+}  // namespace bw::builder

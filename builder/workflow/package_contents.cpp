@@ -1,12 +1,12 @@
-#include "cli/package_contents.h"
+#include "builder/workflow/package_contents.h"
 
 #include <cstdio>
 
-#include "cli/command_paths.h"
+#include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "package/lists_section.h"
 
-namespace bw::cli {
+namespace bw::builder {
 namespace {
 
 // The decoder's result codes for the same damage, so `info` names the number
@@ -129,4 +129,4 @@ void ReportLists(Report& report, const PackageContents& contents) {
   report.End();
 }
 
-}  // namespace bw::cli
+}  // namespace bw::builder

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/report.h"
+#include "builder/workflow/report.h"
 #include "package/byte_source.h"
 #include "package/file_entry.h"
 #include "package/path_lists.h"
 
-namespace bw::cli {
+namespace bw::builder {
 
 struct PackageContents {
   package::DecodedFileList old_list;
@@ -56,4 +56,4 @@ std::string DisplayPath(const FileEntry& entry);
 // The source of a NEW entry (see ReportLists); empty when it has none.
 std::string SourcePath(const PackageContents& contents, const FileEntry& entry);
 
-}  // namespace bw::cli
+}  // namespace bw::builder

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bw::cli {
+namespace bw::builder {
 
 class Report {
  public:
@@ -61,4 +61,4 @@ class Report {
 // "2024-05-01T13:45:00Z" from the parts of a UTC time.
 std::string IsoUtcTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second);
 
-}  // namespace bw::cli
+}  // namespace bw::builder
