@@ -268,7 +268,9 @@ int RunApply(const ApplyArguments& a) {
   // Ctrl-C ends the process at once (see cli/interrupt.h): every step of the
   // decoder is safe to interrupt, and the next run finishes the update.
   InterruptGuard guard("interrupted; run the same command again to finish");
-  if (decode_folder.own()) guard.RemoveOnInterrupt(ShownPath(decode_folder.EventLogPath()), ShownPath(decode_folder.folder()));
+  if (decode_folder.own())
+    guard.RemoveOnInterrupt(platform::ToNativePath(decode_folder.EventLogPath()),
+                            platform::ToNativePath(decode_folder.folder()));
   if (!decode_folder.Enter())
     return ReportFailure("cannot enter the folder '" + ShownPath(decode_folder.folder()) + "'; check its permissions");
   const uint32_t result = Main_Delta_Folders_Decode_Main_(request.get());

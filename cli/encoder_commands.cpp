@@ -331,7 +331,8 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
   if (o.metadata_present != 0 && too_long(var::kMetadataFileName, std::size(o.metadata_file_name)))
     return ReportUsage("the metadata path is longer than 639 characters");
   if (o.metadata_present != 0) {
-    const std::string metadata = a.metadata.empty() ? ShownPath(std::u16string(o.metadata_file_name)) : a.metadata;
+    const std::string metadata =
+        a.metadata.empty() ? platform::ToNativePath(std::u16string(o.metadata_file_name)) : a.metadata;
     if (metadata.empty())
       return ReportFailure("'" + a.project + "' uses a metadata file but names none; set $METADATA_FILE_NAME$ in it");
     if (const std::string why = NotAFileReason(metadata); !why.empty())
@@ -481,7 +482,7 @@ int RunBuild(const BuildArguments& a) {
   if (!ToUnits(partial_path, p.output_path)) return ReportUsage("the package path is longer than 310 characters");
 
   InterruptGuard guard("interrupted; nothing written");
-  guard.RemoveOnInterrupt(ShownPath(partial_path));
+  guard.RemoveOnInterrupt(platform::ToNativePath(partial_path));
   const auto discard_partial = [&] { platform::DeleteFile(partial_path); };
 
   ProgressState state(a.output.ProgressBar());
@@ -495,7 +496,8 @@ int RunBuild(const BuildArguments& a) {
                                    : Utf16ToUtf8(state.tally.error_detail()));
   }
   if (!a.sign_key.empty()) {
-    const signing::SignResult signed_result = signing::SignPackageFile(partial_path, 0, SystemPath(a.sign_key), pp.digest);
+    const signing::SignResult signed_result =
+        signing::SignPackageFile(partial_path, 0, SystemPath(a.sign_key), pp.digest);
     if (signed_result.code != signing::kSignOk) {
       discard_partial();
       return ReportError(signed_result.code, signed_result.message);
@@ -614,7 +616,7 @@ int RunAnalyze(const BuildArguments& a) {
   const std::u16string preview_path = *folder + u"preview.bwp";
   ToUnits(preview_path, pp.p.output_path);
   InterruptGuard guard("interrupted");
-  guard.RemoveOnInterrupt(ShownPath(preview_path), ShownPath(*folder));
+  guard.RemoveOnInterrupt(platform::ToNativePath(preview_path), platform::ToNativePath(*folder));
   struct Cleanup {
     std::u16string folder;
     ~Cleanup() { platform::RemoveTree(folder); }

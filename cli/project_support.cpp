@@ -26,7 +26,7 @@ int LoadProjectInto(const std::string& native, builder::ProjectVariables& variab
 
 std::u16string ProjectPath(std::u16string_view value) {
   if (value.empty()) return {};
-  std::u16string path = SystemPath(ShownPath(value));
+  std::u16string path = SystemPath(platform::ToNativePath(value));
   if (value.back() == u'\\' || value.back() == u'/') path = AsFolderRoot(path);
   return path;
 }

@@ -125,7 +125,8 @@ void ReportLists(Report& report, const PackageContents& contents) {
   for (const FolderEntry& f : contents.empty_folders) report.Field("path", ForDisplay(Utf16ToUtf8(f.relative_path)));
   report.End();
   report.BeginArray("zero-size files");
-  for (const ZeroSizeFileEntry& f : contents.zero_size_files) report.Field("path", ForDisplay(Utf16ToUtf8(f.FullPath())));
+  for (const ZeroSizeFileEntry& f : contents.zero_size_files)
+    report.Field("path", ForDisplay(Utf16ToUtf8(f.FullPath())));
   report.End();
 }
 

@@ -23,7 +23,8 @@ TEST(ProgressCodes, EncoderRunIsTalliedForTheHost) {
   tally.TakeEncoder(Message(BW_PROGRESS_SCAN_DONE, nullptr, 4));
   EXPECT_EQ(tally.file_count(), 7u) << "the checksums go through both folders";
 
-  const ProgressMeaning block = tally.TakeEncoder(Message(BW_PROGRESS_BLOCK_WRITTEN, nullptr, (int64_t{5000} << 32) | 1200));
+  const ProgressMeaning block =
+      tally.TakeEncoder(Message(BW_PROGRESS_BLOCK_WRITTEN, nullptr, (int64_t{5000} << 32) | 1200));
   EXPECT_TRUE(block.block_written);
   EXPECT_EQ(block.raw_bytes, 5000u);
   EXPECT_EQ(block.stored_bytes, 1200u);

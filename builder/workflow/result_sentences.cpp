@@ -56,8 +56,10 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
       return "the signature of " + package +
              " does not verify with the key in the key folder, or its options or header were changed after "
              "signing; nothing was changed; get the package from the publisher again";
-    case BW_DECODE_BLOCK_CRC_MISMATCH: return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
-    case BW_DECODE_CANNOT_OPEN_PACKAGE: return "cannot open the package " + package + "; check the path and that it is readable";
+    case BW_DECODE_BLOCK_CRC_MISMATCH:
+      return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
+    case BW_DECODE_CANNOT_OPEN_PACKAGE:
+      return "cannot open the package " + package + "; check the path and that it is readable";
     case BW_DECODE_HEADER_FAILED:
       return "the header of " + package +
              " is damaged, or needs the publisher's key file; give the folder holding Brambleworth_public_key.bin "
@@ -66,30 +68,36 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
     case BW_DECODE_OLD_LIST_FAILED:
     case BW_DECODE_NEW_LIST_FAILED:
     case BW_DECODE_EMPTY_FOLDER_LIST_FAILED:
-    case BW_DECODE_ZERO_SIZE_LIST_FAILED: return "the file lists of " + package + " are damaged; build or download the package again";
+    case BW_DECODE_ZERO_SIZE_LIST_FAILED:
+      return "the file lists of " + package + " are damaged; build or download the package again";
     case BW_DECODE_PRE_INITIAL_FAILED:
     case BW_DECODE_OPTIONS_FAILED:
     case BW_DECODE_PRE_READ_FAILED:
-      return package + " is not an update package, or its start is damaged; give --offset where the package "
-                       "starts, or get it again";
+      return package +
+             " is not an update package, or its start is damaged; give --offset where the package "
+             "starts, or get it again";
     case BW_DECODE_ZERO_BLOCK_BUFFER_SIZE: return "the block size of " + package + " is zero; build the package again";
-    case BW_DECODE_NOT_ENOUGH_DISK_SPACE: return "there is not enough free disk space for the update; free some space" + again;
+    case BW_DECODE_NOT_ENOUGH_DISK_SPACE:
+      return "there is not enough free disk space for the update; free some space" + again;
     case BW_DECODE_REPLACE_FAILED:
       return "a rebuilt file could not take the place of the old one; close the programs using the folder and "
-             "check that its files are writable" + again;
-    case BW_DECODE_BAD_BLOCK_INDEX: return "a delta record of " + package + " names a file outside its lists; build the package again";
+             "check that its files are writable" +
+             again;
+    case BW_DECODE_BAD_BLOCK_INDEX:
+      return "a delta record of " + package + " names a file outside its lists; build the package again";
     case BW_DECODE_UNSAFE_PATH:
-      return package + " names a path outside the target folder or otherwise unsafe; nothing was changed; do "
-                       "not use this package";
+      return package +
+             " names a path outside the target folder or otherwise unsafe; nothing was changed; do "
+             "not use this package";
     case BW_DECODE_BLOCK_BUFFER_TOO_LARGE:
       return "the block size of " + package + " is beyond any encoder's; nothing was changed; build it again";
     case BW_DECODE_BLOCK_TOO_LARGE:
       return "a block of new-file data in " + package + " is larger than its block size; build it again";
-    case BW_DECODE_UPDATE_ERRORS:
-      return "some files could not be updated (named above); the others were" + again;
+    case BW_DECODE_UPDATE_ERRORS: return "some files could not be updated (named above); the others were" + again;
     case BW_DECODE_ROLLBACK_SWAP_FAILED:
       return "the new version could not be swapped in, and the folder keeps the previous version; close the "
-             "programs using it" + again;
+             "programs using it" +
+             again;
     case BW_DECODE_WRONG_FOLDER:
       return "the folder does not hold the version this update applies to (the file is named above); nothing "
              "was changed; name the folder of the version the package was built from";
@@ -99,8 +107,9 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
       return "a path is a file in the installed version and a folder in the new one (or the reverse), and "
              "replacing it needs legacy deletion; nothing was changed; add --delete-legacy";
     case BW_DECODE_UNSIGNED_REFUSED:
-      return package + " is not signed, and a key folder was given; nothing was changed; add --allow-unsigned "
-                       "to accept it";
+      return package +
+             " is not signed, and a key folder was given; nothing was changed; add --allow-unsigned "
+             "to accept it";
     case BW_DECODE_LINK_IN_PATH:
       return "a path of " + package +
              " passes through a folder link inside the target; nothing was changed; add --follow-links to "
@@ -108,7 +117,8 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
     case BW_DECODE_TARGET_BUSY:
       return "another update holds the target folder; nothing was changed; run the same command again when "
              "it has finished";
-    case BW_DECODE_PACKAGE_ENDED_EARLY: return package + " ends early: it is truncated or damaged; download or build it again";
+    case BW_DECODE_PACKAGE_ENDED_EARLY:
+      return package + " ends early: it is truncated or damaged; download or build it again";
     default: return "the update with " + package + " failed; run it again with -v to see where";
   }
 }
@@ -131,8 +141,7 @@ std::string InstallerResultSentence(uint32_t code, std::string_view installer_na
     case BW_INSTALLER_NO_MEMORY: return "out of memory while writing the installer " + installer;
     case BW_INSTALLER_ARCHIVE_SHORT:
     case BW_INSTALLER_BLOCK_SHORT:
-    case BW_INSTALLER_NOT_OPEN:
-      return "cannot write the installer " + installer + " whole; check the free disk space";
+    case BW_INSTALLER_NOT_OPEN: return "cannot write the installer " + installer + " whole; check the free disk space";
     default: return "the installer " + installer + " could not be written";
   }
 }
