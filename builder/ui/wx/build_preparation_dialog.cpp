@@ -52,7 +52,7 @@ BuildPreparationDialog::BuildPreparationDialog(wxWindow* parent, const BuildPrep
   add_row("Output Folder:", folder_row);
   grid->AddSpacer(0);
   auto* options = new wxHyperlinkCtrl(this, wxID_ANY, "Brambleworth Build Options", "build-options",
-                                      wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE | wxHL_ALIGN_LEFT);
+                                      wxDefaultPosition, wxDefaultSize, wxHL_CONTEXTMENU | wxNO_BORDER | wxHL_ALIGN_LEFT);
   grid->Add(options, 0, wxALIGN_LEFT);
   top->Add(grid, 0, wxEXPAND | wxALL, border);
 

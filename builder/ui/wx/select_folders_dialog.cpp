@@ -41,7 +41,7 @@ SelectFoldersDialog::SelectFoldersDialog(wxWindow* parent, const std::u16string&
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxStaticText(this, wxID_ANY, texts[i].current));
     controls.link = new wxHyperlinkCtrl(this, wxID_ANY, kNotSet, kNotSet, wxDefaultPosition, wxDefaultSize,
-                                        wxHL_DEFAULT_STYLE | wxHL_ALIGN_LEFT);
+                                        wxHL_CONTEXTMENU | wxNO_BORDER | wxHL_ALIGN_LEFT);
     column->Add(controls.link, 0, wxEXPAND | wxBOTTOM, border);
     column->Add(new wxStaticText(this, wxID_ANY, texts[i].prompt), 0, wxBOTTOM, border / 2);
     const wxString start = texts[i].folder.empty() ? wxString() : PathToWx(WithoutTrailingSeparators(texts[i].folder));

@@ -66,7 +66,7 @@ DeployPreparationDialog::DeployPreparationDialog(wxWindow* parent, const DeployP
   add_row("Output Folder:", folder_, browse_);
   grid->AddSpacer(0);
   auto* options = new wxHyperlinkCtrl(this, wxID_ANY, "Cindervale Options", "deploy-options", wxDefaultPosition,
-                                      wxDefaultSize, wxHL_DEFAULT_STYLE | wxHL_ALIGN_LEFT);
+                                      wxDefaultSize, wxHL_CONTEXTMENU | wxNO_BORDER | wxHL_ALIGN_LEFT);
   grid->Add(options, 0, wxALIGN_LEFT);
   top->Add(grid, 0, wxEXPAND | wxALL, border);
   top->AddStretchSpacer();

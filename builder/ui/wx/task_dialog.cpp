@@ -90,12 +90,14 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
     const wxString expanded = ToWx(q.expanded_label.empty() ? q.collapsed_label : q.expanded_label);
     expander_ = new wxCollapsiblePane(this, wxID_ANY, collapsed, wxDefaultPosition, wxDefaultSize,
                                       wxCP_DEFAULT_STYLE | wxCP_NO_TLW_RESIZE);
+    expander_label_ = collapsed;
     wxWindow* pane = expander_->GetPane();
     auto* pane_sizer = new wxBoxSizer(wxVERTICAL);
     pane_sizer->Add(WrappedText(pane, ToWx(q.expanded_text), text_width - border), 0, wxLEFT | wxTOP, border / 2);
     pane->SetSizer(pane_sizer);
     expander_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [this, collapsed, expanded](wxCollapsiblePaneEvent&) {
-      expander_->SetLabel(expander_->IsExpanded() ? expanded : collapsed);
+      expander_label_ = expander_->IsExpanded() ? expanded : collapsed;
+      expander_->SetLabel(expander_label_);
       // The dialog grows and shrinks with the area; the width stays.
       Layout();
       SetSize(wxSize(GetSize().x, GetSizer()->GetMinSize().y + (GetSize().y - GetClientSize().y)));
@@ -110,7 +112,8 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
   if (!q.links.empty()) {
     auto* links = new wxBoxSizer(wxVERTICAL);
     for (const CommandLink& link : q.links) {
-      auto* button = new wxCommandLinkButton(this, wxID_ANY, ToWx(link.text));
+      auto* button = new wxCommandLinkButton(this, wxID_ANY, ToWx(link.text), wxString(), wxDefaultPosition,
+                                             wxDefaultSize, wxBU_LEFT);
       button->Enable(link.enabled);
       const int32_t id = link.id;
       button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { Finish(id); });

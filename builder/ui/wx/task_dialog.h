@@ -33,6 +33,8 @@ class TaskDialog : public wxDialog {
   // The button of a link; null when the question has no such link.
   wxButton* link(int32_t id) const;
   wxCollapsiblePane* expander() const { return expander_; }
+  // The expander's label as last set (the GTK control does not report it).
+  const wxString& expander_label() const { return expander_label_; }
 
  private:
   void Finish(int32_t answer);
@@ -40,6 +42,7 @@ class TaskDialog : public wxDialog {
   int32_t answer_ = kAnswerCancel;
   std::map<int32_t, wxButton*> links_;
   wxCollapsiblePane* expander_ = nullptr;
+  wxString expander_label_;
 };
 
 }  // namespace bw::builder::ui
