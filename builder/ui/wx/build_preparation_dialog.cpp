@@ -44,7 +44,7 @@ BuildPreparationDialog::BuildPreparationDialog(wxWindow* parent, const BuildPrep
   name_ = new wxTextCtrl(this, wxID_ANY, ToWx(p.archive_name), wxDefaultPosition, field_size);
   add_row("Brambleworth:", single(name_));
   folder_ = new wxTextCtrl(this, wxID_ANY, PathToWx(p.archive_folder), wxDefaultPosition, field_size);
-  browse_ = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  browse_ = new wxButton(this, wxID_ANY, "Browse...");
   browse_->SetToolTip("Choose the output folder");
   auto* folder_row = new wxBoxSizer(wxHORIZONTAL);
   folder_row->Add(folder_, 1, wxALIGN_CENTER_VERTICAL);
@@ -101,6 +101,7 @@ BuildPreparationDialog::BuildPreparationDialog(wxWindow* parent, const BuildPrep
   });
   SetEscapeId(wxID_CANCEL);
 
+  name_->SetFocus();
   build_->SetDefault();
   SetDefaultItem(build_);
   UpdateBuildButton();

@@ -57,12 +57,14 @@ struct Painter {
     const wxPoint head[] = {{P(x2), P(y)}, {P(x2 - 9), P(y - 6)}, {P(x2 - 9), P(y + 6)}};
     dc.DrawPolygon(3, head);
   }
-  void Text(const wxString& text, double cx, double y, bool centred) {
+  // Centred on cx when `centred`, else starting there; below y, or around
+  // y when `middle`.
+  void Text(const wxString& text, double cx, double y, bool centred, bool middle = false) {
     wxFont font(wxFontInfo(std::max(6.0, 8.5 * s)));
     dc.SetFont(font);
     dc.SetTextForeground(kInk);
     const wxSize size = dc.GetTextExtent(text);
-    dc.DrawText(text, centred ? P(cx) - size.x / 2 : P(cx), P(y));
+    dc.DrawText(text, centred ? P(cx) - size.x / 2 : P(cx), middle ? P(y) - size.y / 2 : P(y));
   }
   void CheckBox(double x, double y, bool checked) {
     Box(x, y, 10, 10, *wxWHITE, kInk, 1);
@@ -80,23 +82,23 @@ void DrawFolders(Painter& p) {
 }
 
 void DrawAnalysis(Painter& p) {
-  p.Box(20, 12, 200, 146, *wxWHITE, kInk.ChangeLightness(150), 2);
+  p.Box(20, 10, 200, 150, *wxWHITE, kInk.ChangeLightness(150), 2);
   const struct {
     const char* group;
     wxColour colour;
     int rows;
   } groups[] = {{"Changed files", kAccent, 2}, {"New files", kGood, 2}, {"Deleted files", kBad, 1}};
-  double y = 18;
+  double y = 16;
   int row = 0;
   for (const auto& g : groups) {
-    p.Box(26, y, 188, 13, g.colour.ChangeLightness(170), g.colour, 1);
-    p.Text(g.group, 32, y + 0.5, false);
-    y += 17;
+    p.Box(26, y, 188, 16, g.colour.ChangeLightness(170), g.colour, 1);
+    p.Text(g.group, 32, y + 8, false, true);
+    y += 20;
     for (int i = 0; i < g.rows; ++i, ++row) {
       p.CheckBox(32, y, row != 3);
       p.Box(48, y + 2, 90 - 12.0 * (row % 3), 6, kInk.ChangeLightness(170), kInk.ChangeLightness(170), 1);
       p.Box(160, y + 2, 40, 6, kInk.ChangeLightness(185), kInk.ChangeLightness(185), 1);
-      y += 14;
+      y += 15;
     }
     y += 3;
   }
@@ -110,19 +112,19 @@ void DrawBuild(Painter& p) {
 }
 
 void DrawDeploy(Painter& p) {
-  p.Package(12, 62, 52, 38);
-  p.Arrow(70, 81, 96);
+  p.Package(8, 62, 52, 38);
+  p.Arrow(64, 81, 90);
   // The installer's window with its progress bar.
-  p.Box(102, 50, 64, 56, *wxWHITE, kInk);
-  p.Box(102, 50, 64, 11, kAccent, kInk, 0);
-  p.Box(110, 84, 48, 8, *wxWHITE, kInk, 1);
-  p.Box(110, 84, 30, 8, kGood, kInk, 1);
-  p.Text("installer", 134, 112, true);
-  p.Arrow(172, 81, 192);
+  p.Box(96, 50, 64, 56, *wxWHITE, kInk);
+  p.Box(96, 50, 64, 11, kAccent, kInk, 0);
+  p.Box(104, 84, 48, 8, *wxWHITE, kInk, 1);
+  p.Box(104, 84, 30, 8, kGood, kInk, 1);
+  p.Text("installer", 128, 112, true);
+  p.Arrow(166, 81, 186);
   // The user's machine.
-  p.Box(196, 62, 38, 28, kInk.ChangeLightness(160), kInk);
-  p.Box(209, 90, 12, 8, kInk.ChangeLightness(130), kInk, 0);
-  p.Text("updated", 215, 112, true);
+  p.Box(190, 62, 38, 28, kInk.ChangeLightness(160), kInk);
+  p.Box(203, 90, 12, 8, kInk.ChangeLightness(130), kInk, 0);
+  p.Text("updated", 209, 112, true);
 }
 
 struct Page {

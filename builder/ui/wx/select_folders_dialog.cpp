@@ -4,6 +4,7 @@
 #include <wx/dirctrl.h>
 #include <wx/filename.h>
 #include <wx/hyperlink.h>
+#include <wx/generic/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -40,7 +41,9 @@ SelectFoldersDialog::SelectFoldersDialog(wxWindow* parent, const std::u16string&
     SideControls& controls = sides_[side];
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxStaticText(this, wxID_ANY, texts[i].current));
-    controls.link = new wxHyperlinkCtrl(this, wxID_ANY, kNotSet, kNotSet, wxDefaultPosition, wxDefaultSize,
+    // The generic link draws its label as it is: the native one shows every
+    // underscore of a path doubled.
+    controls.link = new wxGenericHyperlinkCtrl(this, wxID_ANY, kNotSet, kNotSet, wxDefaultPosition, wxDefaultSize,
                                         wxHL_CONTEXTMENU | wxNO_BORDER | wxHL_ALIGN_LEFT);
     column->Add(controls.link, 0, wxEXPAND | wxBOTTOM, border);
     column->Add(new wxStaticText(this, wxID_ANY, texts[i].prompt), 0, wxBOTTOM, border / 2);
@@ -85,11 +88,14 @@ SelectFoldersDialog::SelectFoldersDialog(wxWindow* parent, const std::u16string&
 void SelectFoldersDialog::Choose(Side side, const wxString& folder) {
   SideControls& controls = sides_[side];
   controls.folder = folder;
-  controls.link->SetLabel(wxControl::EscapeMnemonics(folder));
+  controls.link->SetLabel(folder);
   controls.link->SetURL(wxFileName::DirName(folder).GetFullPath());
   controls.link->SetToolTip(folder);
-  // The label grows with the path; the column keeps its width.
+  // The column keeps its width however long the path; the generic link
+  // does not repaint a new label by itself.
   controls.link->SetMinSize(wxSize(FromDIP(100), -1));
+  controls.link->InvalidateBestSize();
+  controls.link->Refresh();
   Layout();
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 class wxGenericDirCtrl;
-class wxHyperlinkCtrl;
+class wxGenericHyperlinkCtrl;
 
 namespace bw::builder::ui {
 
@@ -30,12 +30,12 @@ class SelectFoldersDialog : public wxDialog {
 
   enum Side { kSource, kTarget };
   wxGenericDirCtrl* tree(Side side) const { return sides_[side].tree; }
-  wxHyperlinkCtrl* link(Side side) const { return sides_[side].link; }
+  wxGenericHyperlinkCtrl* link(Side side) const { return sides_[side].link; }
 
  private:
   struct SideControls {
     wxGenericDirCtrl* tree = nullptr;
-    wxHyperlinkCtrl* link = nullptr;
+    wxGenericHyperlinkCtrl* link = nullptr;
     wxString folder;  // native
   };
 

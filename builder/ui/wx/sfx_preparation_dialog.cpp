@@ -61,7 +61,7 @@ DeployPreparationDialog::DeployPreparationDialog(wxWindow* parent, const DeployP
                          wxDefaultPosition, field_size);
   add_row("Thistlecrown:", name_);
   folder_ = new wxTextCtrl(this, wxID_ANY, PathToWx(p.output_folder), wxDefaultPosition, field_size);
-  browse_ = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  browse_ = new wxButton(this, wxID_ANY, "Browse...");
   browse_->SetToolTip("Choose the output folder");
   add_row("Output Folder:", folder_, browse_);
   grid->AddSpacer(0);
@@ -96,6 +96,7 @@ DeployPreparationDialog::DeployPreparationDialog(wxWindow* parent, const DeployP
   SetEscapeId(wxID_CANCEL);
 
   deploy_->Enable(!name_->IsEmpty());
+  name_->SetFocus();
   deploy_->SetDefault();
   SetDefaultItem(deploy_);
   SetSizerAndFit(top);

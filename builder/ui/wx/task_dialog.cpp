@@ -114,6 +114,9 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
     for (const CommandLink& link : q.links) {
       auto* button = new wxCommandLinkButton(this, wxID_ANY, ToWx(link.text), wxString(), wxDefaultPosition,
                                              wxDefaultSize, wxBU_LEFT);
+      // The generic link always keeps a line for its note; without a note
+      // the button shows the main text alone, centred in its height.
+      button->wxButton::SetLabel(button->GetMainLabel());
       button->Enable(link.enabled);
       const int32_t id = link.id;
       button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { Finish(id); });
@@ -121,7 +124,10 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
       links->Add(button, 0, wxEXPAND | wxBOTTOM, FromDIP(2));
       if (link.id == q.default_id && link.enabled) default_button = button;
     }
-    top->Add(links, 0, wxEXPAND | wxLEFT | wxRIGHT, border + icon_size.x);
+    auto* indented = new wxBoxSizer(wxHORIZONTAL);
+    indented->AddSpacer(icon_size.x + border);
+    indented->Add(links, 1);
+    top->Add(indented, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
   }
 
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP, border);
