@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves pictures of the desktop builder into docs/: the main window after an
-# analysis of a small sample pair of folders, and the properties pane. Runs
+# analysis of a small sample pair of folders, the properties pane and the
+# build preparation dialog. Runs
 # the builder under a virtual X server, with its settings in memory only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,5 +24,6 @@ printf 'new in version 2\n' >"$pair/new/docs/changes.txt"
 mkdir -p docs
 xvfb-run -a -s "-screen 0 1280x800x24" "$program" --no-splash --memory-profile \
   --source "$pair/old" --target "$pair/new" --analyze \
-  --screenshot docs/builder-main.png --properties-screenshot docs/builder-properties.png >/dev/null
-echo "saved docs/builder-main.png and docs/builder-properties.png"
+  --screenshot docs/builder-main.png --properties-screenshot docs/builder-properties.png \
+  --preparation-screenshot docs/builder-build-preparation.png >/dev/null
+echo "saved docs/builder-main.png, docs/builder-properties.png and docs/builder-build-preparation.png"

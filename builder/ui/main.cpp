@@ -1,10 +1,11 @@
 // The desktop builder. Besides what a user starts it with, it takes a few
 // options for scripts and tests: --no-splash, --memory-profile (settings in
 // memory only, the user's file untouched), --source and --target folders,
-// --analyze, and --screenshot / --properties-screenshot PNG paths after which
-// it closes.
+// --analyze, and --screenshot / --properties-screenshot /
+// --preparation-screenshot PNG paths after which it closes.
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
@@ -40,7 +41,8 @@ class BuilderApp : public wxApp {
   bool splash_ = true;
   bool memory_profile_ = false;
   bool analyze_ = false;
-  wxString source_, target_, screenshot_, properties_screenshot_;
+  wxString source_, target_, screenshot_, properties_screenshot_, preparation_screenshot_;
+  wxTimer dialog_timer_;
   std::unique_ptr<ProfileStore> profile_;
   ProjectVariables variables_;
   MainFrame* frame_ = nullptr;
@@ -57,6 +59,7 @@ void BuilderApp::OnInitCmdLine(wxCmdLineParser& parser) {
   parser.AddSwitch("", "analyze", "analyse the two folders once the window is up");
   parser.AddOption("", "screenshot", "save the main window as this PNG, then close");
   parser.AddOption("", "properties-screenshot", "save the properties pane as this PNG, then close");
+  parser.AddOption("", "preparation-screenshot", "open the build preparation dialog, save it as this PNG, then close");
 }
 
 bool BuilderApp::OnCmdLineParsed(wxCmdLineParser& parser) {
@@ -67,6 +70,7 @@ bool BuilderApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   parser.Found("target", &target_);
   parser.Found("screenshot", &screenshot_);
   parser.Found("properties-screenshot", &properties_screenshot_);
+  parser.Found("preparation-screenshot", &preparation_screenshot_);
   return wxApp::OnCmdLineParsed(parser);
 }
 
@@ -84,34 +88,59 @@ bool BuilderApp::OnInit() {
   }
   if (!profile_) profile_ = std::make_unique<MemoryProfileStore>();
   ApplyStartUpDefaults(variables_, FindStartUpFolders());
-  // The encoder and decoder libraries are bound here once the workflow
-  // library offers the binding; a missing one is reported once and the
-  // window opens all the same.
   if (splash_) new Splash([this] { OpenMainFrame(); });
   else OpenMainFrame();
   return true;
 }
 
 void BuilderApp::OpenMainFrame() {
-  frame_ = new MainFrame(variables_, *profile_, MakeInlineRoadRunner());
+  frame_ = new MainFrame(variables_, *profile_);
   frame_->Show();
   SetTopWindow(frame_);
+  // A missing library is reported once, over the window, which stays open.
+  frame_->BindLibraries();
+  // The tour greets a person starting the builder, not a script.
+  if (splash_) frame_->CallAfter([frame = frame_] { frame->ShowTourAtStart(); });
   if (!source_.empty()) frame_->SetFolder(true, PathFromWx(source_));
   if (!target_.empty()) frame_->SetFolder(false, PathFromWx(target_));
-  if (analyze_ || !screenshot_.empty() || !properties_screenshot_.empty()) CallAfter([this] { RunScript(); });
+  if (analyze_ || !screenshot_.empty() || !properties_screenshot_.empty() || !preparation_screenshot_.empty())
+    CallAfter([this] { RunScript(); });
 }
 
 void BuilderApp::RunScript() {
-  if (analyze_) frame_->RunCommand(cmd::kAnalyze);
-  if (screenshot_.empty() && properties_screenshot_.empty()) return;
-  // Let the window settle (layout, tree expansion, repaint) before reading the screen.
+  if (analyze_) frame_->StartAnalysisNow();
+  if (screenshot_.empty() && properties_screenshot_.empty() && preparation_screenshot_.empty()) return;
+  // Let the window settle (the analysis, layout, tree expansion, repaint)
+  // before reading the screen.
   script_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (frame_->workflow().running() || frame_->progress_window()) {
+      script_timer_.StartOnce(200);
+      return;
+    }
     frame_->Raise();
     frame_->Update();
     bool saved = true;
     if (!screenshot_.empty()) saved = SaveWindowPng(frame_, screenshot_) && saved;
     if (!properties_screenshot_.empty()) saved = SaveWindowPng(frame_->properties(), properties_screenshot_) && saved;
     if (!saved) exit_code_ = 1;
+    if (!preparation_screenshot_.empty()) {
+      // The Build command opens its preparation dialog modally; a timer
+      // inside that dialog's loop takes the picture and closes it.
+      dialog_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+          auto* dialog = dynamic_cast<wxDialog*>(window);
+          if (dialog == nullptr || !dialog->IsModal()) continue;
+          dialog->Raise();
+          dialog->Update();
+          if (!SaveWindowPng(dialog, preparation_screenshot_)) exit_code_ = 1;
+          dialog->EndModal(wxID_CANCEL);
+          return;
+        }
+        dialog_timer_.StartOnce(200);
+      });
+      dialog_timer_.StartOnce(800);
+      frame_->RunCommand(cmd::kBuild);
+    }
     frame_->session().SetModified(false);
     frame_->Close(true);
   });

@@ -53,6 +53,12 @@ std::optional<platform::SharedLibrary> LoadOrReport(WorkflowHost& host, std::u16
 
 }  // namespace
 
+std::string LibraryVersionText(const ComponentVersionPair& pair) {
+  const uint32_t w = pair.version_word;
+  return std::to_string(w >> 16) + "." + std::to_string((w >> 8) & 0xFF) + "." + std::to_string(w & 0xFF) +
+         " (build " + std::to_string(pair.build) + ")";
+}
+
 std::vector<std::u16string> DefaultLibraryCandidates(std::u16string_view library_name) {
   const std::u16string file_name = platform::SharedLibraryFileName(library_name);
   std::vector<std::u16string> candidates;

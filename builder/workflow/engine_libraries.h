@@ -46,6 +46,10 @@ struct EngineExports {
   DecoderVersionsExport decoder_versions = nullptr;
 };
 
+// "2.57.113 (build 4457)": a library's own slot of its versions (slot 3),
+// whose version word holds the three numbers as bytes, major in the third.
+std::string LibraryVersionText(const ComponentVersionPair& pair);
+
 // Where a library is looked for, in order: beside the running program, then
 // by its file name through the system's library search.
 std::vector<std::u16string> DefaultLibraryCandidates(std::u16string_view library_name);

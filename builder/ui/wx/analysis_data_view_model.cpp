@@ -23,6 +23,12 @@ void AnalysisDataViewModel::Rebuild() {
   Reset(static_cast<unsigned>(row_count_));
 }
 
+void AnalysisDataViewModel::Suspend() {
+  segments_.clear();
+  row_count_ = 0;
+  Reset(0);
+}
+
 AnalysisDataViewModel::Place AnalysisDataViewModel::PlaceOf(unsigned row) const {
   for (const Segment& s : segments_) {
     if (row >= s.first_row + s.items + 2) continue;
@@ -47,6 +53,11 @@ wxString AnalysisDataViewModel::GetColumnType(unsigned col) const {
 
 void AnalysisDataViewModel::GetValueByRow(wxVariant& variant, unsigned row, unsigned col) const {
   const Place place = PlaceOf(row);
+  if (row >= row_count_) {  // suspended, or a row the control asked for late
+    if (col == 0) variant << wxDataViewCheckIconText();
+    else variant = wxString();
+    return;
+  }
   if (place.kind == RowKind::kItem) {
     const AnalysisRow& r = model_.rows()[place.model_row];
     if (col == 0) {
@@ -70,6 +81,7 @@ void AnalysisDataViewModel::GetValueByRow(wxVariant& variant, unsigned row, unsi
 
 bool AnalysisDataViewModel::SetValueByRow(const wxVariant& variant, unsigned row, unsigned col) {
   const Place place = PlaceOf(row);
+  if (row >= row_count_) return false;
   if (col != 0 || place.kind != RowKind::kItem) return false;
   wxDataViewCheckIconText value;
   value << variant;
@@ -81,6 +93,7 @@ bool AnalysisDataViewModel::SetValueByRow(const wxVariant& variant, unsigned row
 
 bool AnalysisDataViewModel::GetAttrByRow(unsigned row, unsigned, wxDataViewItemAttr& attr) const {
   const Place place = PlaceOf(row);
+  if (row >= row_count_) return false;
   if (place.kind == RowKind::kItem) {
     if (!model_.rows()[place.model_row].checked) attr.SetColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     return !model_.rows()[place.model_row].checked;

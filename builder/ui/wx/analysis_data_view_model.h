@@ -32,6 +32,8 @@ class AnalysisDataViewModel : public wxDataViewVirtualListModel {
   // After the model's rows changed (fill, clear, filter): lays out the
   // groups again and tells the control the new row count.
   void Rebuild();
+  // No rows until the next Rebuild, and nothing read from the model.
+  void Suspend();
   size_t group_count() const { return segments_.size(); }
   size_t row_count() const { return row_count_; }
   Place PlaceOf(unsigned row) const;

@@ -1,6 +1,7 @@
 #include "builder/ui/wx/analysis_list_view.h"
 
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -30,17 +31,20 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
   // and the count and detail lines flow onto as few lines as the width allows.
   auto* top = new wxWrapSizer(wxHORIZONTAL);
   auto labelled = [this](wxSizer* sizer, const char* label, wxWindow* control) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
-    sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 16);
+    auto* text = new wxStaticText(this, wxID_ANY, label);
+    if (control->GetFont().GetFractionalPointSize() < GetFont().GetFractionalPointSize()) text->SetFont(control->GetFont());
+    sizer->Add(text, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
+    sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 12);
+    return text;
   };
   source_link_ = new wxHyperlinkCtrl(this, 1300, "Click to Set Source Folder...", "", wxDefaultPosition,
                                      wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
   target_link_ = new wxHyperlinkCtrl(this, 1301, "Click to Set Target Folder...", "", wxDefaultPosition,
                                      wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
-  filter_ = new wxChoice(this, 1058, wxDefaultPosition, wxSize(230, -1));
-  labelled(top, "Source Folder:", source_link_);
-  labelled(top, "Target Folder:", target_link_);
-  labelled(top, "Filter Files:", filter_);
+  filter_ = new wxChoice(this, 1058, wxDefaultPosition, wxSize(FromDIP(190), -1));
+  link_labels_[0] = labelled(top, "Source Folder:", source_link_);
+  link_labels_[1] = labelled(top, "Target Folder:", target_link_);
+
 
   list_ = new wxDataViewCtrl(this, 1003, wxDefaultPosition, wxDefaultSize,
                              wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
@@ -66,16 +70,23 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
     list_->AppendColumn(column);
   }
 
+  // The filter sits with the counts it changes, below the list, so the row
+  // above the list is the two folder links alone.
   auto* counts = new wxWrapSizer(wxHORIZONTAL);
+  labelled(counts, "Filter Files:", filter_);
   const char* count_labels[] = {"Total Item(s):", "Selected Item(s):", "Total Filter Item(s):"};
   const char* detail_labels[] = {"File is in use:", "Target Selection:", "Source Link:"};
   for (int i = 0; i < 3; ++i) {
+    // The count and detail lines are status, not content: small type keeps
+    // them to a line each and leaves the rows to the list.
     counts_[i] = new wxStaticText(this, wxID_ANY, "0 item(s)");
+    counts_[i]->SetFont(GetFont().Smaller());
     labelled(counts, count_labels[i], counts_[i]);
   }
   auto* details = new wxWrapSizer(wxHORIZONTAL);
   for (int i = 0; i < 3; ++i) {
     details_[i] = new wxStaticText(this, wxID_ANY, "N/A", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+    details_[i]->SetFont(GetFont().Smaller());
     labelled(details, detail_labels[i], details_[i]);
   }
 
@@ -83,7 +94,7 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
   sizer->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
   sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
   sizer->Add(counts, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
-  sizer->Add(details, 0, wxEXPAND | wxALL, 4);
+  sizer->Add(details, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
   SetSizer(sizer);
 
   filter_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
@@ -107,6 +118,13 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
     UpdateDetails();
     if (on_list_changed_) on_list_changed_();
   });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    if (e.GetSize().x != shown_width_) {
+      shown_width_ = e.GetSize().x;
+      CallAfter([this] { SetFolders(source_, target_); });
+    }
+  });
   ModelChanged();
 }
 
@@ -123,6 +141,12 @@ void AnalysisListView::ModelChanged() {
   UpdateDetails();
 }
 
+void AnalysisListView::Suspend() {
+  Disable();
+  list_->UnselectAll();
+  view_model_->Suspend();
+}
+
 void AnalysisListView::SelectFilter(int32_t id) {
   model_.SelectFilter(id);
   for (size_t i = 0; i < model_.filters().size(); ++i)
@@ -134,8 +158,21 @@ void AnalysisListView::SelectFilter(int32_t id) {
 }
 
 void AnalysisListView::SetFolders(const std::u16string& source, const std::u16string& target) {
-  source_link_->SetLabel(source.empty() ? wxString("Click to Set Source Folder...") : PathToWx(source));
-  target_link_->SetLabel(target.empty() ? wxString("Click to Set Target Folder...") : PathToWx(target));
+  // Deep folders would push the filter onto a line of its own and take the
+  // list's rows: the links show at most a third of the view each, shortened
+  // in the middle, and the whole path as their tooltip.
+  int fixed = FromDIP(40);
+  for (const wxStaticText* label : link_labels_) fixed += label->GetSize().x;
+  const int room = std::max(FromDIP(80), (GetClientSize().x - fixed) / 2);
+  auto show = [&](wxHyperlinkCtrl* link, const std::u16string& path, const char* unset) {
+    const wxString full = path.empty() ? wxString(unset) : PathToWx(path);
+    link->SetLabel(wxControl::Ellipsize(full, wxClientDC(link), wxELLIPSIZE_MIDDLE, room));
+    link->SetToolTip(full);
+  };
+  show(source_link_, source, "Click to Set Source Folder...");
+  show(target_link_, target, "Click to Set Target Folder...");
+  source_ = source;
+  target_ = target;
   Layout();
 }
 

@@ -22,8 +22,11 @@ class AnalysisListView : public wxPanel {
   AnalysisListView(wxWindow* parent, AnalysisListModel& model);
   ~AnalysisListView() override;
 
-  // After the model was filled or cleared.
+  // After the model was filled or cleared: shows it again.
   void ModelChanged();
+  // Lets go of the model while another thread rewrites it: no rows, nothing
+  // read from it, and no input, until ModelChanged.
+  void Suspend();
   // Shows one filter entry's rows (an id of the model's filter list).
   void SelectFilter(int32_t id);
   // The folder links show the chosen folders (system paths).
@@ -47,9 +50,12 @@ class AnalysisListView : public wxPanel {
   wxHyperlinkCtrl* source_link_ = nullptr;
   wxHyperlinkCtrl* target_link_ = nullptr;
   wxChoice* filter_ = nullptr;
+  wxStaticText* link_labels_[2] = {};  // beside the two links
   wxDataViewCtrl* list_ = nullptr;
   wxStaticText* counts_[3] = {};
   wxStaticText* details_[3] = {};
+  std::u16string source_, target_;
+  int shown_width_ = 0;
   std::function<void(bool)> on_folder_link_;
   std::function<void()> on_list_changed_;
 };

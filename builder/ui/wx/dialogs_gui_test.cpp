@@ -36,11 +36,6 @@
 #include "builder/workflow/build_workflow.h"
 #include "core/text/path.h"
 
-#if defined(BW_HAVE_X11)
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#endif
-
 namespace bw::builder::ui {
 namespace {
 
@@ -55,42 +50,11 @@ void Pump(int milliseconds) {
   }
 }
 
-// What the X server shows in the window's place, read back on a connection
-// of our own. The toolkit's screen DC keeps the first picture it read of the
-// root window and returns it again for later dialogs at the same place.
-bool SaveScreenArea(wxWindow* window, const wxString& path) {
-#if defined(BW_HAVE_X11)
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  const wxRect r = window->GetScreenRect();
-  XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.width),
-                            static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
-  if (!image) {
-    XCloseDisplay(display);
-    return false;
-  }
-  wxImage picture(r.width, r.height);
-  for (int y = 0; y < r.height; ++y) {
-    for (int x = 0; x < r.width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      picture.SetRGB(x, y, static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
-                     static_cast<unsigned char>(pixel));
-    }
-  }
-  XDestroyImage(image);
-  XCloseDisplay(display);
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  return picture.SaveFile(path, wxBITMAP_TYPE_PNG);
-#else
-  return SaveWindowPng(window, path);
-#endif
-}
-
 void Shot(wxWindow* window, const char* name) {
   const char* dir = std::getenv("BW_DIALOG_SHOTS");
   if (!dir || !*dir) return;
   Pump(200);
-  EXPECT_TRUE(SaveScreenArea(window, wxString::FromUTF8(dir) + "/" + name + ".png")) << name;
+  EXPECT_TRUE(SaveWindowPng(window, wxString::FromUTF8(dir) + "/" + name + ".png")) << name;
 }
 
 wxDialog* ActiveModalDialog() {

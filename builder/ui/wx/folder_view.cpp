@@ -33,10 +33,17 @@ class CaptionStrip : public wxWindow {
       dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
       dc.DrawText(text_, 8, 4);
       if (!note_.empty()) {
+        // In a narrow view the version gives up its label first, then its
+        // place, rather than writing over the caption.
+        const int room = GetClientSize().x - dc.GetTextExtent(text_).x - 24;
         dc.SetFont(small_);
-        const wxSize extent = dc.GetTextExtent(note_);
-        dc.SetTextForeground(*wxBLACK);
-        dc.DrawText(note_, GetClientSize().x - extent.x - 8, (GetClientSize().y - extent.y) / 2);
+        wxString note = note_;
+        if (dc.GetTextExtent(note).x > room) note = note_.AfterFirst(' ');
+        if (!note.empty() && dc.GetTextExtent(note).x <= room) {
+          const wxSize extent = dc.GetTextExtent(note);
+          dc.SetTextForeground(*wxBLACK);
+          dc.DrawText(note, GetClientSize().x - extent.x - 8, (GetClientSize().y - extent.y) / 2);
+        }
       }
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {

@@ -22,12 +22,24 @@
 
 #include "builder/project/project_paths.h"
 #include "builder/ui/folder_history.h"
+#include "builder/ui/wx/about_dialog.h"
 #include "builder/ui/wx/analysis_list_view.h"
+#include "builder/ui/wx/build_preparation_dialog.h"
 #include "builder/ui/wx/folder_view.h"
 #include "builder/ui/wx/navigation_pane.h"
 #include "builder/ui/wx/output_pane.h"
+#include "builder/ui/wx/post_build_dialog.h"
+#include "builder/ui/wx/product_tour_dialog.h"
+#include "builder/ui/wx/progress_window.h"
 #include "builder/ui/wx/properties_pane.h"
+#include "builder/ui/wx/select_folders_dialog.h"
+#include "builder/ui/wx/sfx_preparation_dialog.h"
+#include "builder/ui/wx/task_dialog.h"
 #include "builder/ui/wx/wx_text.h"
+#include "builder/workflow/deploy_workflow.h"
+#include "core/text/path.h"
+#include "builder/workflow/installer/installer_settings.h"
+#include "builder/workflow/project_installer_variables.h"
 
 namespace bw::builder::ui {
 namespace {
@@ -37,6 +49,8 @@ constexpr const char* kNavigationPane = "Shortcuts";
 constexpr const char* kOutputPane = "Output";
 constexpr const char* kPropertiesPane = "Properties";
 constexpr std::u16string_view kLookKey = u"ApplicationLook";
+constexpr std::u16string_view kGuiDataSection = u"GUIData";
+constexpr std::u16string_view kShowProductTourKey = u"ShowProductTour";
 
 // The maker's pages, opened by the Help commands.
 constexpr const char* kWebsite = "https://brambleworth.example/";
@@ -45,6 +59,15 @@ constexpr const char* kContact = "https://brambleworth.example/contact/";
 constexpr const char* kSupport = "https://brambleworth.example/support/";
 constexpr const char* kMail = "mailto:support@brambleworth.example?subject=Regarding...";
 
+long IconStyle(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kInformation: return wxICON_INFORMATION;
+    case MessageIcon::kWarning: return wxICON_WARNING;
+    case MessageIcon::kError: return wxICON_ERROR;
+    default: return 0;
+  }
+}
+
 wxBitmapBundle Art(std::string_view id, int size) {
   return wxArtProvider::GetBitmapBundle(wxString::FromUTF8(id.data(), id.size()), wxART_TOOLBAR,
                                         wxSize(size, size));
@@ -52,13 +75,57 @@ wxBitmapBundle Art(std::string_view id, int size) {
 
 }  // namespace
 
-MainFrame::MainFrame(ProjectVariables& variables, ProfileStore& profile, std::unique_ptr<RoadRunner> runner)
+// The workflow's host. Questions and messages come on the window's thread
+// (from inside a workflow command) and become dialogs; the run's reports come
+// on its worker thread and only go into the relay, which wakes the window.
+class MainFrame::Host : public WorkflowHost {
+ public:
+  explicit Host(MainFrame& frame) : frame_(frame) {}
+
+  void ShowMessage(std::u16string_view text, std::u16string_view caption, MessageIcon icon) override {
+    frame_.MessageBox(SentenceToWx(text), ToWx(caption), wxOK | IconStyle(icon));
+  }
+  void ShowLibraryError(const LibraryErrorReport& report) override { ShowLibraryErrorDialog(&frame_, report); }
+  int32_t Ask(const HostQuestion& question) override {
+    const int32_t answer = ShowTaskDialog(&frame_, question);
+    // The answer may start a run, whose thread rewrites the list's model at
+    // once: the list lets go of it before the workflow acts on the answer.
+    frame_.list_view_->Suspend();
+    return answer;
+  }
+  BuildPreparationAnswer PrepareBuild(const BuildPreparation& preparation) override {
+    BuildPreparationAnswer answer =
+        ShowBuildPreparationDialog(&frame_, preparation, [this] { frame_.RunCommand(cmd::kBuildSettings); });
+    frame_.list_view_->Suspend();
+    return answer;
+  }
+
+  void OnRunStarted(RunKind run) override {
+    if (frame_.relay_.PushStarted(run)) Wake();
+  }
+  void OnProgress(const ProgressReport& report) override {
+    if (frame_.worker_progress_hook_) frame_.worker_progress_hook_();
+    if (frame_.relay_.PushProgress(report)) Wake();
+  }
+  void OnRunFinished(const RunOutcome& outcome) override {
+    if (frame_.relay_.PushFinished(outcome)) Wake();
+  }
+
+ private:
+  void Wake() { frame_.CallAfter([frame = &frame_] { frame->TakeRunBatch(); }); }
+
+  MainFrame& frame_;
+};
+
+MainFrame::MainFrame(ProjectVariables& variables, ProfileStore& profile)
     : wxFrame(nullptr, wxID_ANY, ToWx(kProductCaption), wxDefaultPosition, wxSize(1100, 700)),
       variables_(variables),
       profile_(profile),
       session_(variables, profile),
-      runner_(std::move(runner)),
-      autosave_(this, kAutoSaveTimerId) {
+      host_(std::make_unique<Host>(*this)),
+      workflow_(std::make_unique<BuildWorkflow>(engines_.exports(), variables, *host_)),
+      autosave_(this, kAutoSaveTimerId),
+      shell_open_([](const wxString& path) { wxLaunchDefaultApplication(path); }) {
   aui_.SetManagedWindow(this);
   BuildMenus();
   BuildRibbon();
@@ -83,8 +150,18 @@ MainFrame::MainFrame(ProjectVariables& variables, ProfileStore& profile, std::un
 }
 
 MainFrame::~MainFrame() {
+  // The worker reports to this window; it ends before the window does.
+  workflow_->Stop();
+  workflow_->Wait();
   autosave_.Stop();
   aui_.UnInit();
+}
+
+void MainFrame::BindLibraries() { engines_.Bind(*host_); }
+
+void MainFrame::BindLibraries(std::span<const std::u16string> encoder_candidates,
+                              std::span<const std::u16string> decoder_candidates) {
+  engines_.Bind(*host_, encoder_candidates, decoder_candidates);
 }
 
 // ---- construction -------------------------------------------------------------
@@ -176,7 +253,7 @@ void MainFrame::BuildPanes() {
     folder_views_[i] = new FolderView(inner_, source ? kSourceViewId : kTargetViewId, profile_);
     folder_views_[i]->SetOnFolder([this, source](const std::u16string& path) { SetFolder(source, path); });
   }
-  list_view_ = new AnalysisListView(outer_, list_model_);
+  list_view_ = new AnalysisListView(outer_, workflow_->model());
   list_view_->SetOnListChanged([this] { session_.SetModified(); });
   list_view_->SetOnFolderLink([this](bool source) {
     wxDirDialog dialog(this, source ? "Choose the source folder (the older version)"
@@ -190,9 +267,10 @@ void MainFrame::BuildPanes() {
   inner_->SetSashGravity(0.5);
   outer_->SplitHorizontally(inner_, list_view_, 360);
   // The folder views take 360 pixels where there is room; in a 700-pixel
-  // window the list needs its share too.
+  // window the list needs most of what is left, since reviewing it is the
+  // work, while a few rows of each tree are enough to pick a folder.
   outer_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-    if (outer_->IsSplit()) outer_->SetSashPosition(std::min(360, e.GetSize().y * 7 / 20));
+    if (outer_->IsSplit()) outer_->SetSashPosition(std::min(360, e.GetSize().y * 3 / 10));
     if (inner_->IsSplit()) inner_->SetSashPosition(std::min(360, e.GetSize().x / 2));
     e.Skip();
   });
@@ -204,13 +282,13 @@ void MainFrame::BuildPanes() {
     RefreshViewsFromVariables();
   });
   aui_.AddPane(navigation_, wxAuiPaneInfo().Name(kNavigationPane).Caption("Shortcuts").Left().Layer(1)
-                                .BestSize(210, -1).MinSize(160, -1).CloseButton(true));
+                                .BestSize(190, -1).MinSize(160, -1).CloseButton(true));
   navigation_->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { RunCommand(CommandOfToolkitId(e.GetId())); });
 
   output_ = new OutputPane(this);
   output_->SetOnHide([this] { RunCommand(cmd::kHideOutput); });
   aui_.AddPane(output_, wxAuiPaneInfo().Name(kOutputPane).Caption("Output").Bottom().Layer(0)
-                            .BestSize(-1, 110).MinSize(-1, 70).CloseButton(true));
+                            .BestSize(-1, 120).MinSize(-1, 90).CloseButton(true));
 
   properties_ = new PropertiesPane(this, variables_, SampleThisMachine());
   properties_->Refresh();
@@ -219,7 +297,7 @@ void MainFrame::BuildPanes() {
     session_.SetModified();
   });
   aui_.AddPane(properties_, wxAuiPaneInfo().Name(kPropertiesPane).Caption("Properties").Right().Layer(1)
-                                .BestSize(440, -1).MinSize(220, -1).CloseButton(true));
+                                .BestSize(360, -1).MinSize(220, -1).CloseButton(true));
 }
 
 // ---- state --------------------------------------------------------------------
@@ -228,8 +306,8 @@ CommandState MainFrame::CommandStateNow() const {
   CommandState state;
   state.has_source_and_target =
       !variables_.ReadText(var::kSourceFolder).empty() && !variables_.ReadText(var::kTargetFolder).empty();
-  state.has_built_archive = !built_archive_.empty();
-  state.running = runner_ && runner_->running();
+  state.has_built_archive = !workflow_->last_built_archive().empty();
+  state.running = workflow_->running() || progress_ != nullptr;
   return state;
 }
 
@@ -331,6 +409,10 @@ void MainFrame::RunCommand(int id) {
     case cmd::kExit: Close(); return;
     case cmd::kAnalyze:
     case cmd::kAnalyzeFolders: Analyze(); return;
+    case cmd::kBuild:
+    case cmd::kBuildNavigation: Build(); return;
+    case cmd::kDeploy:
+    case cmd::kDeployNavigation: Deploy(); return;
     case cmd::kSetSourceFolder: SetFolder(true, navigation_->SelectedFolder(true)); return;
     case cmd::kSetTargetFolder: SetFolder(false, navigation_->SelectedFolder(false)); return;
     case cmd::kLeftView: TogglePane(kNavigationPane); return;
@@ -354,13 +436,19 @@ void MainFrame::RunCommand(int id) {
     case cmd::kOnlineSupport: wxLaunchDefaultBrowser(kSupport); return;
     case cmd::kEmailContact: wxLaunchDefaultBrowser(kMail); return;
     case cmd::kAbout: {
-      wxAboutDialogInfo info;
-      info.SetName("Brambleworth");
-      info.SetVersion("v2.59.127c [Build 4107]");
-      info.SetDescription("Builds binary-delta update packages and the installers that apply them.");
-      wxAboutBox(info, this);
+      AboutFacts facts;
+      facts.website = kWebsite;
+      // Slot 3 is the library's own version.
+      ComponentVersions versions{};
+      if (engines_.exports().encoder_versions && engines_.exports().encoder_versions(&versions) == 0)
+        facts.encoder_version = LibraryVersionText(versions.slot[3]);
+      versions = {};
+      if (engines_.exports().decoder_versions && engines_.exports().decoder_versions(&versions) == 0)
+        facts.decoder_version = LibraryVersionText(versions.slot[3]);
+      ShowAboutDialog(this, facts);
       return;
     }
+    case cmd::kProductTour: OpenProductTour(); return;
     default:
       // The build, deploy, settings, wizard, tool and tour windows come next;
       // until then the command says so rather than doing nothing.
@@ -373,8 +461,7 @@ bool MainFrame::AskSaveModified() {
   if (!session_.modified()) return true;
   const wxString question = ToWx(kSaveModifiedQuestion);
   const wxString caption = ToWx(kSaveModifiedCaption);
-  const int answer = ask_ ? ask_(question, caption)
-                          : wxMessageBox(question, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+  const int answer = MessageBox(question, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
   if (answer == wxCANCEL) return false;
   if (answer == wxYES) SaveProjectAs();  // a cancelled dialog still goes on
   return true;
@@ -403,40 +490,189 @@ void MainFrame::SaveProjectAs() {
   UpdateTitle();
 }
 
-void MainFrame::Analyze() {
-  if (!runner_ || runner_->running()) return;
-  const std::u16string source = variables_.ReadText(var::kSourceFolder);
-  const std::u16string target = variables_.ReadText(var::kTargetFolder);
-  output_->Clear(OutputPane::kAnalysis);
-  output_->ShowTab(OutputPane::kAnalysis);
-  list_model_.Clear();
-  list_view_->ModelChanged();
-  analysis_.reset();
-  built_archive_.clear();
-  ShowMessage("Analyzing folders...");
-  RefreshCommandStates();
-  runner_->StartAnalysis(
-      source, target, [this](const std::u16string& line) { output_->AddLine(OutputPane::kAnalysis, ToWx(line)); },
-      [this](AnalysisOutcome outcome) { AnalysisDone(std::move(outcome)); });
+// ---- the road -----------------------------------------------------------------
+
+void MainFrame::HandCommandToWorkflow() {
+  workflow_->SetFolders(variables_.ReadText(var::kSourceFolder), variables_.ReadText(var::kTargetFolder));
 }
 
-void MainFrame::AnalysisDone(AnalysisOutcome outcome) {
-  ShowMessage(ToWx(outcome.message));
-  if (outcome.code == 0 && outcome.data) {
-    analysis_ = std::move(outcome.data);
-    AnalysisResults results;
-    results.new_files = &analysis_->new_files;
-    results.old_files = &analysis_->old_files;
-    results.folders = &analysis_->folders;
-    results.zero_size_files = &analysis_->zero_size_files;
-    results.source_root = analysis_->source_root;
-    results.target_root = analysis_->target_root;
-    list_model_.Fill(results);
+void MainFrame::CommandReturned(CommandResult result) {
+  if (result == CommandResult::kSelectFolders) SelectTwoFolders();
+  // The relay may already hold the run's start; until the window has taken
+  // it, the list stays let go of.
+  if (!workflow_->running() && progress_ == nullptr) {
     list_view_->ModelChanged();
-    for (FolderView* view : folder_views_) view->RememberFolder();
-    session_.SetModified();
+    EnableViews(true);
   }
   RefreshCommandStates();
+}
+
+void MainFrame::Analyze() {
+  if (workflow_->running()) return;
+  HandCommandToWorkflow();
+  CommandReturned(workflow_->AnalyzeCommand());
+}
+
+void MainFrame::StartAnalysisNow() {
+  if (workflow_->running()) return;
+  HandCommandToWorkflow();
+  list_view_->Suspend();
+  CommandReturned(workflow_->StartAnalysis() ? CommandResult::kAnalysisStarted : CommandResult::kBusy);
+}
+
+void MainFrame::Build() {
+  if (workflow_->running()) return;
+  HandCommandToWorkflow();
+  CommandReturned(workflow_->BuildCommand());
+  properties_->Refresh();
+}
+
+void MainFrame::SelectTwoFolders() {
+  const auto chosen = ShowSelectFoldersDialog(this, variables_.ReadText(var::kSourceFolder),
+                                              variables_.ReadText(var::kTargetFolder));
+  if (!chosen) return;
+  variables_.WriteText(var::kSourceFolder, chosen->first);
+  variables_.WriteText(var::kTargetFolder, chosen->second);
+  RefreshViewsFromVariables();
+  properties_->Refresh();
+  session_.SetModified();
+}
+
+void MainFrame::TakeRunBatch() {
+  RelayBatch batch = relay_.Take();
+  if (batch.started) RunStarted(*batch.started);
+  if (!batch.reports.empty()) {
+    std::vector<wxString> lines[2];
+    for (const ProgressReport& report : batch.reports)
+      if (!report.text.empty()) lines[report.run == RunKind::kAnalysis ? 0 : 1].push_back(SentenceToWx(report.text));
+    if (!lines[0].empty()) output_->InsertLinesAtTop(OutputPane::kAnalysis, lines[0]);
+    if (!lines[1].empty()) output_->InsertLinesAtTop(OutputPane::kBuilding, lines[1]);
+    const wxString status = SentenceToWx(batch.reports.back().status_line);
+    if (progress_) progress_->SetLine(status);
+    ShowMessage(status);
+  }
+  if (batch.finished) RunFinished(*batch.finished);
+}
+
+void MainFrame::RunStarted(RunKind run) {
+  const auto tab = run == RunKind::kAnalysis ? OutputPane::kAnalysis : OutputPane::kBuilding;
+  output_->Clear(tab);
+  output_->ShowTab(tab);
+  list_view_->Suspend();
+  EnableViews(false);
+  if (!progress_) {
+    progress_ = new ProgressWindow(this);
+    progress_->SetStopHandler([this] { workflow_->Stop(); });
+  }
+  progress_->Show();
+  progress_->Raise();
+  ShowMessage(run == RunKind::kAnalysis ? "Analyzing folders..." : "Building the Brambleworth archive...");
+  RefreshCommandStates();
+}
+
+void MainFrame::RunFinished(const RunOutcome& outcome) {
+  workflow_->Wait();
+  if (progress_) {
+    progress_->Destroy();
+    progress_ = nullptr;
+  }
+  list_view_->ModelChanged();
+  EnableViews(true);
+  RefreshCommandStates();
+  if (!outcome.message.empty()) {
+    wxString text = SentenceToWx(outcome.message.text);
+    if (!outcome.detail.empty()) text += "\n\n" + SentenceToWx(outcome.detail);
+    ShowMessage(SentenceToWx(outcome.message.text));
+    MessageBox(text, ToWx(outcome.message.caption), wxOK | IconStyle(outcome.message.icon));
+    return;
+  }
+  if (!outcome.ok()) return;
+  if (outcome.run == RunKind::kAnalysis) {
+    for (FolderView* view : folder_views_) view->RememberFolder();
+    ShowMessage(wxString::Format("Analysis done: %zu item(s) in the list.", workflow_->model().rows().size()));
+    session_.SetModified();
+    return;
+  }
+  ShowMessage("Built " + PathToWx(outcome.archive_path));
+  AfterSuccessfulBuild(outcome);
+}
+
+void MainFrame::AfterSuccessfulBuild(const RunOutcome& outcome) {
+  ShowInFileManager(outcome.archive_path);
+  if (SkipsPostBuildDialog(profile_, outcome.source_folder, outcome.target_folder)) return;
+  PostBuildActions actions;
+  actions.archive_path = outcome.archive_path;
+  actions.do_not_show = profile_.ReadNumber(kPostBuildSection, kPostBuildKey, 0) != 0;
+  actions.show_in_folder = [this, archive = outcome.archive_path] { ShowInFileManager(archive); };
+  actions.do_not_show_changed = [this](bool hide) {
+    profile_.WriteNumber(kPostBuildSection, kPostBuildKey, hide ? 1 : 0);
+  };
+  const PostBuildChoice choice = ShowPostBuildDialog(this, actions);
+  if (choice == PostBuildChoice::kDeploy) Deploy();
+}
+
+void MainFrame::Deploy() {
+  if (workflow_->running()) return;
+  HandCommandToWorkflow();
+  const HostMessage refusal =
+      DeployRefusal(workflow_->last_built_archive(), workflow_->source_folder(), workflow_->target_folder());
+  if (!refusal.empty()) {
+    MessageBox(ToWx(refusal.text), ToWx(refusal.caption), wxOK | IconStyle(refusal.icon));
+    return;
+  }
+  DeployPreparation preparation;
+  preparation.archive_path = workflow_->last_built_archive();
+  preparation.output_folder = variables_.ReadText(var::kDefaultInstallerPath);
+  preparation.file_name = DefaultInstallerFileName(preparation.archive_path);
+  preparation.names_fixed = IsTutorialInstaller(preparation.file_name);
+  const bool deployed = ShowDeployPreparationDialog(
+      this, preparation, [this] { RunCommand(cmd::kDeploymentSettings); },
+      [this, &preparation](const std::u16string& folder, const std::u16string& file_name) {
+        // A fresh copy of the installer settings, as the project holds them now.
+        InstallerSettingsRecord record = DefaultInstallerSettings();
+        ProjectInstallerVariables installer_variables(variables_);
+        RefreshInstallerSettings(installer_variables, record);
+        const DeployResult outcome = DeployInstaller(variables_, record, preparation.archive_path, folder, file_name);
+        if (!outcome.ok()) {
+          const HostMessage message = DeployMessage(outcome);
+          MessageBox(SentenceToWx(message.text), ToWx(message.caption), wxOK | IconStyle(message.icon));
+          return false;
+        }
+        ShowMessage("Deployed " + PathToWx(outcome.installer_path));
+        ShowInFileManager(outcome.installer_path);
+        return true;
+      });
+  if (deployed) {
+    properties_->Refresh();
+    session_.SetModified();
+  }
+}
+
+void MainFrame::EnableViews(bool enable) {
+  for (FolderView* view : folder_views_) view->Enable(enable);
+  list_view_->Enable(enable);
+  navigation_->Enable(enable);
+}
+
+int MainFrame::MessageBox(const wxString& text, const wxString& caption, long style) {
+  return message_box_ ? message_box_(text, caption, style) : wxMessageBox(text, caption, style, this);
+}
+
+void MainFrame::ShowInFileManager(const std::u16string& path) {
+  // File managers differ in how they select a file; the folder holding it
+  // opens everywhere.
+  const std::u16string_view folder = SplitPath(path).directory;
+  shell_open_(PathToWx(folder.empty() ? std::u16string_view(path) : folder));
+}
+
+void MainFrame::OpenProductTour() {
+  const bool hidden = profile_.ReadNumber(kGuiDataSection, kShowProductTourKey, 0) != 0;
+  const bool hide = ShowProductTour(this, hidden);
+  profile_.WriteNumber(kGuiDataSection, kShowProductTourKey, hide ? 1 : 0);
+}
+
+void MainFrame::ShowTourAtStart() {
+  if (profile_.ReadNumber(kGuiDataSection, kShowProductTourKey, 0) == 0) OpenProductTour();
 }
 
 void MainFrame::TogglePane(const char* name) {
@@ -503,8 +739,18 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
-  // A running job is stopped before the window goes.
-  if (runner_ && runner_->running()) runner_->Stop();
+  // A run is stopped, and its thread has ended, before the window goes:
+  // the thread reports to this window, and ending the process under it
+  // would leave a half-written package behind.
+  if (workflow_->running()) {
+    ShowMessage("Stopping the current run...");
+    workflow_->Stop();
+  }
+  workflow_->Wait();
+  if (progress_) {
+    progress_->Destroy();
+    progress_ = nullptr;
+  }
   Destroy();
 }
 

@@ -1,8 +1,10 @@
 // The main window: ribbon, file menu and quick-access bar; the navigation,
 // output and properties panes (dockable); the two folder views above the
 // analysis list; the status bar whose second pane is the message bar. It owns
-// the project variables' session and the analysis list, and hands the road
-// (analyse, build, deploy) to its RoadRunner.
+// the project variables' session, the bound libraries and the build workflow,
+// and is the workflow's host: it shows the workflow's questions as dialogs
+// and hears from the workflow's worker thread only through a RunRelay, so no
+// worker ever touches a widget.
 #pragma once
 
 #include <wx/aui/framemanager.h>
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +22,9 @@
 #include "builder/project/project_session.h"
 #include "builder/project/project_variables.h"
 #include "builder/ui/command_table.h"
-#include "builder/ui/wx/road.h"
-#include "builder/workflow/analysis_list_model.h"
+#include "builder/ui/run_relay.h"
+#include "builder/workflow/build_workflow.h"
+#include "builder/workflow/engine_libraries.h"
 
 class wxMenu;
 class wxRibbonBar;
@@ -33,6 +37,7 @@ class AnalysisListView;
 class FolderView;
 class NavigationPane;
 class OutputPane;
+class ProgressWindow;
 class PropertiesPane;
 
 inline constexpr int kAutoSaveTimerId = 9776;
@@ -40,8 +45,15 @@ inline constexpr int kAutoSaveTimerId = 9776;
 class MainFrame : public wxFrame {
  public:
   // `variables` and `profile` outlive the frame.
-  MainFrame(ProjectVariables& variables, ProfileStore& profile, std::unique_ptr<RoadRunner> runner);
+  MainFrame(ProjectVariables& variables, ProfileStore& profile);
   ~MainFrame() override;
+
+  // Loads the encoder and decoder libraries (beside the program, then by
+  // name); a missing one is reported once with the library error dialog and
+  // the window carries on.
+  void BindLibraries();
+  void BindLibraries(std::span<const std::u16string> encoder_candidates,
+                     std::span<const std::u16string> decoder_candidates);
 
   // Runs a command as the ribbon, a menu or a navigation button would.
   void RunCommand(int id);
@@ -51,12 +63,33 @@ class MainFrame : public wxFrame {
   // Shows a line in the message bar.
   void ShowMessage(const wxString& text);
 
-  // How the modified-project question is answered (wxYES, wxNO, wxCANCEL);
-  // a message box by default, replaced by scripted runs and tests.
-  void SetQuestionAnswerer(std::function<int(const wxString&, const wxString&)> ask) { ask_ = std::move(ask); }
+  // Every message box of the window (text, caption, wxMessageBox style; the
+  // answer as wxMessageBox gives it: wxOK, wxYES, wxNO, wxCANCEL) goes
+  // through this: the toolkit's message box by default, replaced by
+  // scripted runs and tests.
+  using MessageBoxFunction = std::function<int(const wxString&, const wxString&, long)>;
+  void SetMessageBoxFunction(MessageBoxFunction show) { message_box_ = std::move(show); }
+  // How a folder (or a file within it) is shown in the file manager after a
+  // build or a deployment; the toolkit's default application by default,
+  // replaced by tests so that no file manager opens.
+  void SetShellOpener(std::function<void(const wxString&)> open) { shell_open_ = std::move(open); }
+
+  // Called on the run's worker thread for every progress report, before the
+  // report is relayed; set it while no run is going. Tests stand in for a
+  // slow disk with it.
+  void SetWorkerProgressHook(std::function<void()> hook) { worker_progress_hook_ = std::move(hook); }
+
+  // Starts the analysis of the two folders without the question, as a
+  // script asks for it.
+  void StartAnalysisNow();
+  // The product tour at start, unless the user asked not to see it again.
+  void ShowTourAtStart();
 
   ProjectSession& session() { return session_; }
-  AnalysisListModel& list_model() { return list_model_; }
+  BuildWorkflow& workflow() { return *workflow_; }
+  AnalysisListModel& list_model() { return workflow_->model(); }
+  ProgressWindow* progress_window() const { return progress_; }
+  wxTimer& autosave_timer() { return autosave_; }
   AnalysisListView* list_view() const { return list_view_; }
   PropertiesPane* properties() const { return properties_; }
   OutputPane* output() const { return output_; }
@@ -81,8 +114,27 @@ class MainFrame : public wxFrame {
   bool AskSaveModified();
   void OpenProject(const std::u16string& path);
   void SaveProjectAs();
+  class Host;
+
+  // The road's commands, each around one workflow command.
   void Analyze();
-  void AnalysisDone(AnalysisOutcome outcome);
+  void Build();
+  void Deploy();
+  void SelectTwoFolders();
+  // Before a workflow command that may start a run: the list lets go of the
+  // model, which the run's thread rewrites. After it: the list shows the
+  // model again unless a run started.
+  void HandCommandToWorkflow();
+  void CommandReturned(CommandResult result);
+  // The relay's batch, on the window's thread.
+  void TakeRunBatch();
+  void RunStarted(RunKind run);
+  void RunFinished(const RunOutcome& outcome);
+  void AfterSuccessfulBuild(const RunOutcome& outcome);
+  void EnableViews(bool enable);
+  int MessageBox(const wxString& text, const wxString& caption, long style);
+  void ShowInFileManager(const std::u16string& path);
+  void OpenProductTour();
   void TogglePane(const char* name);
   void ApplyLook(int id);
   void ShowLookMenu(wxWindow* where);
@@ -91,10 +143,11 @@ class MainFrame : public wxFrame {
   ProjectVariables& variables_;
   ProfileStore& profile_;
   ProjectSession session_;
-  AnalysisListModel list_model_;
-  std::unique_ptr<AnalysisData> analysis_;
-  std::unique_ptr<RoadRunner> runner_;
-  std::u16string built_archive_;  // set by a build; Deploy waits for it
+  EngineLibraries engines_;
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<BuildWorkflow> workflow_;
+  RunRelay relay_;
+  ProgressWindow* progress_ = nullptr;
 
   wxAuiManager aui_;
   wxRibbonBar* ribbon_ = nullptr;
@@ -112,7 +165,9 @@ class MainFrame : public wxFrame {
   PropertiesPane* properties_ = nullptr;
   wxTimer autosave_;
   int look_ = kDefaultLook;
-  std::function<int(const wxString&, const wxString&)> ask_;
+  MessageBoxFunction message_box_;
+  std::function<void()> worker_progress_hook_;
+  std::function<void(const wxString&)> shell_open_;
 };
 
 }  // namespace bw::builder::ui

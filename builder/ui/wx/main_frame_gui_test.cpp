@@ -1,10 +1,11 @@
 // The real main window on a real X display (CTest runs it under xvfb-run):
-// two small folders are analysed, the list shows their groups and rows, a
-// click on a check box excludes an item, and the road commands follow the
-// enabling rules. Without a display the test reports itself skipped.
+// the whole road from two folders to an installer through the real dialogs,
+// Stop, the modified-project question and auto-save. Without a display the
+// test reports itself skipped.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dataview.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/propgrid/manager.h>
 #include <wx/uiaction.h>
@@ -16,11 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "builder/ui/command_table.h"
 #include "builder/ui/wx/analysis_list_view.h"
 #include "builder/ui/wx/main_frame.h"
 #include "builder/ui/wx/navigation_pane.h"
+#include "builder/ui/wx/output_pane.h"
+#include "builder/ui/wx/progress_window.h"
 #include "builder/ui/wx/properties_pane.h"
 #include "builder/ui/wx/wx_text.h"
 #include "core/text/utf16.h"
@@ -79,34 +84,102 @@ class MainFrameTest : public ::testing::Test {
   fs::path base_;
 };
 
-TEST_F(MainFrameTest, AnalysesTwoFoldersAndExcludesAnItemByClickingItsCheckBox) {
+// Presses the default button of every modal dialog that opens while a
+// command runs, as a user pressing Enter would, and records the titles.
+class DialogPresser : public wxTimer {
+ public:
+  DialogPresser() { Start(50); }
+  ~DialogPresser() override { Stop(); }
+  void Notify() override {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(window);
+      if (dialog == nullptr || !dialog->IsModal() || !dialog->IsShown() || dialog == pressed_) continue;
+      titles.push_back(dialog->GetTitle());
+      wxWindow* button = dialog->GetDefaultItem();
+      if (button == nullptr) {
+        ADD_FAILURE() << "no default button in '" << dialog->GetTitle() << "'";
+        dialog->EndModal(wxID_CANCEL);
+        continue;
+      }
+      pressed_ = dialog;
+      wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+      press.SetEventObject(button);
+      button->GetEventHandler()->ProcessEvent(press);
+      return;
+    }
+  }
+  std::vector<wxString> titles;
+
+ private:
+  wxDialog* pressed_ = nullptr;
+};
+
+// A frame as the builder opens it, with the libraries bound from beside the
+// test, its message boxes recorded and answered, and nothing opened in a
+// file manager.
+struct Frame {
+  explicit Frame(ProjectVariables& variables) {
+    frame = new MainFrame(variables, profile);
+    frame->SetMessageBoxFunction([this](const wxString& text, const wxString&, long style) {
+      messages.push_back(text);
+      return (style & wxYES_NO) ? answer : wxOK;
+    });
+    frame->SetShellOpener([this](const wxString& path) { opened.push_back(path); });
+    frame->Show();
+    frame->BindLibraries();
+    Pump(200);
+  }
+  ~Frame() {
+    frame->session().SetModified(false);
+    frame->Close(true);
+    Pump(200);
+  }
+  bool RunIsOver() const { return !frame->workflow().running() && frame->progress_window() == nullptr; }
+
   MemoryProfileStore profile;
+  MainFrame* frame = nullptr;
+  std::vector<wxString> messages;
+  std::vector<wxString> opened;
+  int answer = wxNO;
+};
+
+// The road a publisher takes: two folders, the analysis (through its
+// question), the rendered list, one item unchecked with a real click, the
+// build (through the preparation dialog and the exclusion question), the
+// post-build dialog's Deploy and the deployment dialog. The installer then
+// turns a copy of OLD into NEW without the excluded item.
+TEST_F(MainFrameTest, AnalyseUncheckBuildAndDeployThroughTheDialogs) {
   ProjectVariables variables;
-  auto* frame = new MainFrame(variables, profile, MakeInlineRoadRunner());
-  frame->SetQuestionAnswerer([](const wxString&, const wxString&) { return wxNO; });
-  frame->Show();
-  Pump(300);
+  variables.WriteText(var::kBrambleworthArchivePath, Folder("out") + u"\\");
+  variables.WriteText(var::kBrambleworthArchiveName, u"road.archive");
+  variables.WriteText(var::kDefaultInstallerPath, Folder("installers") + u"\\");
+  Frame f(variables);
+  MainFrame* frame = f.frame;
   EXPECT_EQ(frame->GetTitle(), ToWx(kProductCaption));
   EXPECT_EQ(frame->GetSize(), wxSize(1100, 700));
   EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
+  EXPECT_TRUE(f.messages.empty()) << f.messages.front();  // both libraries bound
 
   // Nothing of the road runs before the folders are set, and Deploy waits for a build.
   for (int id : {cmd::kAnalyze, cmd::kBuild, cmd::kDeploy}) EXPECT_FALSE(frame->RibbonButtonEnabled(id)) << id;
-  EXPECT_TRUE(frame->RibbonButtonEnabled(cmd::kNewProject));
-
   frame->SetFolder(true, Folder("old"));
   frame->SetFolder(false, Folder("new"));
   EXPECT_TRUE(frame->RibbonButtonEnabled(cmd::kAnalyze));
   EXPECT_FALSE(frame->RibbonButtonEnabled(cmd::kDeploy));
   EXPECT_EQ(frame->navigation()->TabLabel(1), "Source Folder - " + wxString((base_ / "old").string()));
-  EXPECT_EQ(variables.ReadText(var::kTargetFolder), Folder("new"));
-  EXPECT_TRUE(frame->session().modified());
 
-  frame->RunCommand(cmd::kAnalyze);
-  Pump(300);
+  {
+    DialogPresser presser;
+    frame->RunCommand(cmd::kAnalyze);
+    ASSERT_TRUE(PumpUntil([&] { return f.RunIsOver() && !frame->list_model().rows().empty(); }, 20000));
+    EXPECT_EQ(presser.titles, std::vector<wxString>{"Analyze Folders Content!"});
+  }
+  EXPECT_TRUE(f.messages.empty()) << f.messages.front();
+  EXPECT_NE(frame->output()->LineCount(OutputPane::kAnalysis), 0u);
 
   // What the control renders: one header and one footer around each group's rows.
   AnalysisListView* view = frame->list_view();
+  EXPECT_TRUE(view->IsEnabled());
   wxDataViewCtrl* list = view->list();
   auto* model = view->view_model();
   std::map<wxString, int> rows_by_group;
@@ -137,24 +210,22 @@ TEST_F(MainFrameTest, AnalysesTwoFoldersAndExcludesAnItemByClickingItsCheckBox) 
   EXPECT_EQ(view->CountLine(0), "6 item(s),  214,300 bytes");
 
   // Uncheck fresh.txt with a real click on its check box.
+  const auto& rows = frame->list_model().rows();
   size_t fresh = 0;
-  while (fresh < frame->list_model().rows().size() && frame->list_model().rows()[fresh].cells[column::kTargetName] != u"fresh.txt")
-    ++fresh;
-  ASSERT_LT(fresh, frame->list_model().rows().size());
+  while (fresh < rows.size() && rows[fresh].cells[column::kTargetName] != u"fresh.txt") ++fresh;
+  ASSERT_LT(fresh, rows.size());
   const wxDataViewItem item = model->GetItem(model->RowOfModelRow(fresh));
   list->EnsureVisible(item);
   Pump(200);
   const wxRect cell = list->GetItemRect(item, list->GetColumn(0));
   ASSERT_FALSE(cell.IsEmpty());
-  wxWindow* main = list->GetMainWindow();
-  const wxPoint at = main->ClientToScreen(wxPoint(cell.x + 12, cell.y + cell.height / 2));
+  const wxPoint at = list->GetMainWindow()->ClientToScreen(wxPoint(cell.x + 12, cell.y + cell.height / 2));
   wxUIActionSimulator mouse;
   mouse.MouseMove(at);
   Pump(100);
   mouse.MouseClick();
   EXPECT_TRUE(PumpUntil([&] { return !frame->list_model().rows()[fresh].checked; }));
   EXPECT_EQ(view->CountLine(1), "5 item(s),  211,300 bytes");
-  EXPECT_EQ(view->CountLine(0), "6 item(s),  214,300 bytes");
 
   // An edit in the properties pane goes straight into the variables.
   wxPropertyGrid* grid = frame->properties()->grid()->GetGrid();
@@ -162,9 +233,109 @@ TEST_F(MainFrameTest, AnalysesTwoFoldersAndExcludesAnItemByClickingItsCheckBox) 
   EXPECT_TRUE(PumpUntil([&] { return variables.ReadNumber(var::kDefaultCpuPrio) == 3; }));
   EXPECT_FALSE(grid->GetProperty("$CURRENT_FOLDER$")->IsEnabled());
 
-  EXPECT_FALSE(frame->RibbonButtonEnabled(cmd::kDeploy));
+  {
+    DialogPresser presser;
+    frame->RunCommand(cmd::kBuild);
+    ASSERT_TRUE(PumpUntil([&] { return f.RunIsOver() && presser.titles.size() >= 4; }, 30000))
+        << presser.titles.size();
+    Pump(300);
+    const std::vector<wxString> road = {"Preparing to build Brambleworth Archive", "Unselected item(s) found in list!",
+                                        "Brambleworth Post-Build Actions", "Preparing to deploy Brambleworth "};
+    EXPECT_EQ(presser.titles, road);
+  }
+  EXPECT_TRUE(f.messages.empty()) << f.messages.front();
+  EXPECT_NE(frame->output()->LineCount(OutputPane::kBuilding), 0u);
+  const fs::path archive = base_ / "out" / "road.archive";
+  const fs::path installer = base_ / "installers" / "road.exe";
+  ASSERT_TRUE(fs::is_regular_file(archive));
+  ASSERT_TRUE(fs::is_regular_file(installer));
+  EXPECT_TRUE(frame->RibbonButtonEnabled(cmd::kDeploy));
+  // The archive's folder and then the installer's were shown.
+  EXPECT_EQ(f.opened, (std::vector<wxString>{wxString((base_ / "out").string()),
+                                             wxString((base_ / "installers").string())}));
+
+  // The customer's side: the installer alone in a copy of OLD.
+  const fs::path customer = base_ / "customer";
+  fs::copy(base_ / "old", customer, fs::copy_options::recursive);
+  const std::string run = "'" + installer.string() + "' --target '" + customer.string() + "' --yes >/dev/null 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_TRUE(fs::is_regular_file(customer / "app.bin"));
+  EXPECT_EQ(fs::file_size(customer / "app.bin"), fs::file_size(base_ / "new" / "app.bin"));
+  EXPECT_TRUE(fs::is_regular_file(customer / "sub" / "moved.dat"));
+  EXPECT_FALSE(fs::exists(customer / "fresh.txt")) << "the unchecked item reached the package";
+}
+
+// Stop in the progress window ends a long analysis within a second, with the
+// cancel message and an empty list; closing the window during a run stops
+// the run and waits for it.
+TEST_F(MainFrameTest, StopEndsAnAnalysisWithinASecond) {
+  for (int i = 0; i < 3000; ++i) Put(base_ / "new" / "many" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+  ProjectVariables variables;
+  Frame f(variables);
+  MainFrame* frame = f.frame;
+  // A slow disk: every file the library reports takes 2 ms more, so the
+  // analysis would take six seconds.
+  frame->SetWorkerProgressHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+  frame->SetFolder(true, Folder("old"));
+  frame->SetFolder(false, Folder("new"));
+  frame->StartAnalysisNow();
+  ASSERT_TRUE(PumpUntil([&] { return frame->progress_window() != nullptr; }));
+  EXPECT_FALSE(frame->list_view()->IsEnabled());
+  EXPECT_FALSE(frame->RibbonButtonEnabled(cmd::kAnalyze));
+  wxWindow* stop = wxWindow::FindWindowByLabel("Stop", frame->progress_window());
+  ASSERT_NE(stop, nullptr);
+  const auto pressed = std::chrono::steady_clock::now();
+  wxCommandEvent press(wxEVT_BUTTON, stop->GetId());
+  press.SetEventObject(stop);
+  stop->GetEventHandler()->ProcessEvent(press);
+  ASSERT_TRUE(PumpUntil([&] { return f.RunIsOver(); }, 5000));
+  const auto took = std::chrono::steady_clock::now() - pressed;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(f.messages, std::vector<wxString>{ToWx(kAnalysisCanceledText)});
+  EXPECT_TRUE(frame->list_model().rows().empty());
+  EXPECT_TRUE(frame->list_view()->IsEnabled());
+
+  // Closing during a run: the run is stopped and has ended when the window goes.
+  frame->StartAnalysisNow();
+  ASSERT_TRUE(frame->workflow().running());
+  BuildWorkflow& workflow = frame->workflow();
+  frame->session().SetModified(false);
   frame->Close(true);
-  Pump(200);
+  EXPECT_FALSE(workflow.running());
+  f.frame = new MainFrame(variables, f.profile);  // for the fixture's own close
+}
+
+// The modified-project question before New and Exit, and the auto-save tick
+// writing the project file.
+TEST_F(MainFrameTest, ModifiedQuestionAndAutoSave) {
+  ProjectVariables variables;
+  Frame f(variables);
+  MainFrame* frame = f.frame;
+  frame->SetFolder(true, Folder("old"));
+  ASSERT_TRUE(frame->session().modified());
+
+  f.answer = wxCANCEL;  // New, cancelled at the question: nothing changes
+  frame->RunCommand(cmd::kNewProject);
+  ASSERT_EQ(f.messages.size(), 1u);
+  EXPECT_EQ(f.messages[0], ToWx(kSaveModifiedQuestion));
+  EXPECT_EQ(variables.ReadText(var::kSourceFolder), Folder("old"));
+  frame->RunCommand(cmd::kExit);  // Exit, cancelled: the window stays
+  Pump(100);
+  EXPECT_TRUE(frame->IsShown());
+
+  f.answer = wxNO;  // New without saving: the folders are gone
+  frame->RunCommand(cmd::kNewProject);
+  EXPECT_EQ(f.messages.size(), 3u);
+  EXPECT_TRUE(variables.ReadText(var::kSourceFolder).empty());
+  EXPECT_FALSE(frame->session().modified());
+
+  variables.WriteText(var::kProjectSavePath, Folder("projects") + u"\\");
+  variables.WriteText(var::kCurrentProjectName, u"auto");
+  variables.WriteNumber(var::kAutoSaveProject, 1);
+  fs::create_directories(base_ / "projects");
+  frame->autosave_timer().Notify();
+  Pump(100);
+  EXPECT_TRUE(fs::is_regular_file(base_ / "projects" / "auto.brambleworth_project"));
 }
 
 // Not a pass/fail check: prints how long the list takes to show and filter

@@ -5,8 +5,8 @@
 #include <wx/panel.h>
 
 #include <functional>
+#include <vector>
 
-class wxListBox;
 class wxNotebook;
 
 namespace bw::builder::ui {
@@ -18,9 +18,14 @@ class OutputPane : public wxPanel {
   explicit OutputPane(wxWindow* parent);
 
   void AddLine(Tab tab, const wxString& line);
+  // A run's reports, oldest first: they go to the top, newest first. A list
+  // keeps its newest kMaxLines lines.
+  void InsertLinesAtTop(Tab tab, const std::vector<wxString>& lines);
+  static constexpr size_t kMaxLines = 100000;
   void Clear(Tab tab);
   void ShowTab(Tab tab);
-  wxListBox* list(Tab tab) const { return lists_[tab]; }
+  size_t LineCount(Tab tab) const;
+  wxString Line(Tab tab, size_t index) const;
 
   // The context menu's Hide.
   void SetOnHide(std::function<void()> callback) { on_hide_ = std::move(callback); }
@@ -29,7 +34,8 @@ class OutputPane : public wxPanel {
   void ShowMenu(Tab tab);
 
   wxNotebook* tabs_ = nullptr;
-  wxListBox* lists_[3] = {};
+  class Lines;
+  Lines* lists_[3] = {};
   std::function<void()> on_hide_;
 };
 

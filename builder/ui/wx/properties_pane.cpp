@@ -115,8 +115,10 @@ PropertiesPane::PropertiesPane(wxWindow* parent, ProjectVariables& variables, co
       grid->GetTextExtent((*it)->GetLabel(), &w, &h, nullptr, nullptr, &bold);
       widest = std::max(widest, w);
     }
-    // Room for the group indentation beside the name.
-    grid->SetSplitterPosition(widest + FromDIP(40));
+    // Room for the group indentation beside the name, but never so much
+    // that the values, which are what one reads and edits, disappear; the
+    // description box below names the selected item in full.
+    grid->SetSplitterPosition(std::min(widest + FromDIP(40), grid->GetClientSize().x * 3 / 5));
   });
   grid_->GetGrid()->ClearModifiedStatus();
 

@@ -24,6 +24,17 @@ inline std::u16string PathFromWx(const wxString& native) {
   return platform::FromNativePath(native.utf8_string());
 }
 
+// A sentence from the libraries or the workflow, which name files by their
+// system paths: shown with this OS's separators. No POSIX file name can hold
+// a backslash, so every backslash there is a separator.
+inline wxString SentenceToWx(std::u16string_view text) {
+  wxString shown = ToWx(text);
+#ifndef _WIN32
+  shown.Replace("\\", "/");
+#endif
+  return shown;
+}
+
 // The caption of the main window, the splash screen and the about sheet.
 inline constexpr std::string_view kProductCaption = "Brambleworth(R) v2.59.127c [Build 4107]";
 
