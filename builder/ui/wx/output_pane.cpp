@@ -27,6 +27,9 @@ class OutputPane::Lines : public wxListCtrl {
       : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                    wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxBORDER_NONE) {
     AppendColumn("");
+    // A report list asks for room for many rows; the pane is short, and the
+    // tabs below the list must stay in view.
+    SetMinSize(FromDIP(wxSize(100, 30)));
   }
 
   void Prepend(const std::vector<wxString>& lines) {
@@ -68,7 +71,7 @@ class OutputPane::Lines : public wxListCtrl {
 };
 
 OutputPane::OutputPane(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
-  tabs_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+  tabs_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP);
   const char* names[] = {"Analysis", "Building", "Tutorial"};
   const char* first[] = {"Output is being populated here during the analysis process.",
                          "Output is being populated here, during the build process.",
