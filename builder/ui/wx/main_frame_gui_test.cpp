@@ -305,6 +305,31 @@ TEST_F(MainFrameTest, StopEndsAnAnalysisWithinASecond) {
   f.frame = new MainFrame(variables, f.profile);  // for the fixture's own close
 }
 
+// A library that cannot be loaded is reported once, with the library error
+// dialog; the window stays, and the analysis later says what is missing.
+TEST_F(MainFrameTest, AMissingLibraryIsReportedOnceAndItsUseRefused) {
+  ProjectVariables variables;
+  Frame f(variables);
+  MainFrame* frame = f.frame;
+  const std::vector<std::u16string> nowhere = {Folder("no-such-library.so")};
+  const std::vector<std::u16string> decoder = DefaultLibraryCandidates(kDecoderLibraryName);
+  {
+    DialogPresser presser;
+    frame->BindLibraries(nowhere, decoder);
+    EXPECT_EQ(presser.titles, std::vector<wxString>{"FATAL ERROR!"});
+  }
+  frame->SetFolder(true, Folder("old"));
+  frame->SetFolder(false, Folder("new"));
+  {
+    DialogPresser presser;
+    frame->RunCommand(cmd::kAnalyze);
+    ASSERT_TRUE(PumpUntil([&] { return f.RunIsOver() && !f.messages.empty(); }));
+    EXPECT_EQ(presser.titles, std::vector<wxString>{"Analyze Folders Content!"});
+  }
+  EXPECT_EQ(f.messages, std::vector<wxString>{ToWx(kFunctionPointerNotFound)});
+  EXPECT_TRUE(frame->IsShown());
+}
+
 // The modified-project question before New and Exit, and the auto-save tick
 // writing the project file.
 TEST_F(MainFrameTest, ModifiedQuestionAndAutoSave) {
