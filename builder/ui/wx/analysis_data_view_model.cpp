@@ -76,7 +76,8 @@ void AnalysisDataViewModel::GetValueByRow(wxVariant& variant, unsigned row, unsi
     variant = wxString();
     return;
   }
-  variant = place.kind == RowKind::kHeader ? ToWx(AnalysisGroupHeader(place.group)) : ToWx(model_.GroupFooter(place.group));
+  variant = place.kind == RowKind::kHeader ? ToWx(AnalysisGroupHeader(place.group))
+                                            : ToWx(model_.GroupFooter(place.group));
 }
 
 bool AnalysisDataViewModel::SetValueByRow(const wxVariant& variant, unsigned row, unsigned col) {

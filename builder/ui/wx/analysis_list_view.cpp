@@ -32,7 +32,8 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
   auto* top = new wxWrapSizer(wxHORIZONTAL);
   auto labelled = [this](wxSizer* sizer, const char* label, wxWindow* control) {
     auto* text = new wxStaticText(this, wxID_ANY, label);
-    if (control->GetFont().GetFractionalPointSize() < GetFont().GetFractionalPointSize()) text->SetFont(control->GetFont());
+    if (control->GetFont().GetFractionalPointSize() < GetFont().GetFractionalPointSize())
+      text->SetFont(control->GetFont());
     sizer->Add(text, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
     sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 12);
     return text;

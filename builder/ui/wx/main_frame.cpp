@@ -234,12 +234,14 @@ void MainFrame::BuildRibbon() {
     }
   }
   ribbon_->Realize();
-  ribbon_->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& e) { RunCommand(CommandOfToolkitId(e.GetId())); });
+  ribbon_->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
+                [this](wxRibbonButtonBarEvent& e) { RunCommand(CommandOfToolkitId(e.GetId())); });
   ribbon_->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [this](wxRibbonButtonBarEvent& e) {
     if (e.GetId() == kLooksButton) ShowLookMenu(e.GetBar());
   });
   ribbon_->Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { RunCommand(cmd::kAbout); });
-  aui_.AddPane(ribbon_, wxAuiPaneInfo().Name("Ribbon").Top().Layer(10).Row(1).Position(1).CaptionVisible(false).PaneBorder(false)
+  aui_.AddPane(ribbon_, wxAuiPaneInfo().Name("Ribbon").Top().Layer(10).Row(1).Position(1)
+                            .CaptionVisible(false).PaneBorder(false)
                             .Floatable(false).Movable(false).Dockable(false).Resizable(false)
                             .BestSize(-1, ribbon_->GetBestSize().y).MinSize(-1, ribbon_->GetBestSize().y));
 }

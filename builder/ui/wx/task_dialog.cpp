@@ -76,7 +76,8 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
   }
   auto* texts = new wxBoxSizer(wxVERTICAL);
   if (!q.instruction.empty()) {
-    wxStaticText* instruction = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(ToWx(q.instruction)));
+    wxStaticText* instruction =
+        new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(SentenceToWx(q.instruction)));
     wxFont font = instruction->GetFont();
     font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
     font.MakeBold();
@@ -84,7 +85,7 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
     instruction->Wrap(text_width);
     texts->Add(instruction, 0, wxBOTTOM, border / 2);
   }
-  if (!q.content.empty()) texts->Add(WrappedText(this, ToWx(q.content), text_width), 0, wxBOTTOM, border / 2);
+  if (!q.content.empty()) texts->Add(WrappedText(this, SentenceToWx(q.content), text_width), 0, wxBOTTOM, border / 2);
   if (!q.expanded_text.empty()) {
     const wxString collapsed = ToWx(q.collapsed_label);
     const wxString expanded = ToWx(q.expanded_label.empty() ? q.collapsed_label : q.expanded_label);
@@ -93,7 +94,8 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
     expander_label_ = collapsed;
     wxWindow* pane = expander_->GetPane();
     auto* pane_sizer = new wxBoxSizer(wxVERTICAL);
-    pane_sizer->Add(WrappedText(pane, ToWx(q.expanded_text), text_width - border), 0, wxLEFT | wxTOP, border / 2);
+    pane_sizer->Add(WrappedText(pane, SentenceToWx(q.expanded_text), text_width - border), 0, wxLEFT | wxTOP,
+                    border / 2);
     pane->SetSizer(pane_sizer);
     expander_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [this, collapsed, expanded](wxCollapsiblePaneEvent&) {
       expander_label_ = expander_->IsExpanded() ? expanded : collapsed;
@@ -173,7 +175,7 @@ int32_t ShowTaskDialog(wxWindow* parent, const HostQuestion& question) {
   if (question.buttons == QuestionButtons::kYesNo) {
     // The toolkit's own message box code, with real buttons that behave like
     // every other dialog's (a default item that Enter presses).
-    wxGenericMessageDialog box(parent, ToWx(question.instruction), ToWx(question.title),
+    wxGenericMessageDialog box(parent, SentenceToWx(question.instruction), ToWx(question.title),
                                wxYES_NO | MessageBoxIconOf(question.icon));
     switch (box.ShowModal()) {
       case wxID_YES: return kAnswerYes;
