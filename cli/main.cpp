@@ -3,19 +3,12 @@
 
 #include "brambleworth_decoder.h"
 #include "brambleworth_encoder.h"
+#include "builder/workflow/engine_libraries.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
 
 namespace {
-
-// "2.57.113 (build 4457)" from a library's own slot: the version word holds
-// the three numbers as bytes, major in the third.
-std::string LibraryVersion(const ComponentVersionPair& pair) {
-  const uint32_t w = pair.version_word;
-  return std::to_string(w >> 16) + "." + std::to_string((w >> 8) & 0xFF) + "." + std::to_string(w & 0xFF) +
-         " (build " + std::to_string(pair.build) + ")";
-}
 
 std::string VersionText() {
   ComponentVersions encoder{};
@@ -24,8 +17,8 @@ std::string VersionText() {
   Brambleworth_DLL_Decode_Get_Versions_(&decoder);
   // Slot 3 is the library itself.
   return std::string("brambleworth ") + BW_PROGRAM_VERSION + "\nencoder library Brambleworth_Encoder_x64 " +
-         LibraryVersion(encoder.slot[3]) + "\ndecoder library Brambleworth_Decoder_x64 " +
-         LibraryVersion(decoder.slot[3]);
+         bw::builder::LibraryVersionText(encoder.slot[3]) + "\ndecoder library Brambleworth_Decoder_x64 " +
+         bw::builder::LibraryVersionText(decoder.slot[3]);
 }
 
 }  // namespace
