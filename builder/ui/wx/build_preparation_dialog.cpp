@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "builder/ui/wx/window_placement.h"
 #include "builder/ui/wx/wx_text.h"
 #include "core/text/path.h"
 
@@ -131,9 +132,11 @@ void BuildPreparationDialog::Browse() {
 }
 
 BuildPreparationAnswer ShowBuildPreparationDialog(wxWindow* parent, const BuildPreparation& preparation,
-                                                  std::function<void()> open_build_options) {
+                                                  std::function<void()> open_build_options, ProfileStore* placement) {
   BuildPreparationDialog dialog(parent, preparation, std::move(open_build_options));
+  if (placement) RestorePlacement(dialog, *placement, kBuildPreparationPlacement);
   dialog.ShowModal();
+  if (placement) SavePlacement(dialog, *placement, kBuildPreparationPlacement);
   return dialog.answer();
 }
 

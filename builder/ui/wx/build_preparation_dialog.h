@@ -6,7 +6,9 @@
 #include <wx/dialog.h>
 
 #include <functional>
+#include <string_view>
 
+#include "builder/project/profile_store.h"
 #include "builder/workflow/workflow_host.h"
 
 class wxButton;
@@ -15,11 +17,15 @@ class wxStaticText;
 
 namespace bw::builder::ui {
 
+inline constexpr std::u16string_view kBuildPreparationPlacement = u"PreparingBrambleworthBuildWnd";
+
 // Modal. `open_build_options` runs when the publisher follows the options
 // link (the dialog stays open). For kBuild the answer carries the name and
 // the folder in system form, the folder ending in a backslash.
+// With `placement`, the dialog opens where the user last left it.
 BuildPreparationAnswer ShowBuildPreparationDialog(wxWindow* parent, const BuildPreparation& preparation,
-                                                  std::function<void()> open_build_options);
+                                                  std::function<void()> open_build_options,
+                                                  ProfileStore* placement = nullptr);
 
 class BuildPreparationDialog : public wxDialog {
  public:

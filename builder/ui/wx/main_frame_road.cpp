@@ -55,7 +55,8 @@ int32_t MainFrame::Host::Ask(const HostQuestion& question) {
 
 BuildPreparationAnswer MainFrame::Host::PrepareBuild(const BuildPreparation& preparation) {
   BuildPreparationAnswer answer =
-      ShowBuildPreparationDialog(&frame_, preparation, [this] { frame_.RunCommand(cmd::kBuildSettings); });
+      ShowBuildPreparationDialog(&frame_, preparation, [this] { frame_.RunCommand(cmd::kBuildSettings); },
+                                 &frame_.profile_);
   frame_.list_view_->Suspend();
   return answer;
 }
@@ -228,7 +229,8 @@ void MainFrame::Deploy() {
         ShowMessage("Deployed " + PathToWx(outcome.installer_path));
         ShowInFileManager(outcome.installer_path);
         return true;
-      });
+      },
+      &profile_);
   if (deployed) {
     properties_->Refresh();
     session_.SetModified();

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "builder/ui/wx/window_placement.h"
 #include "builder/ui/wx/wx_text.h"
 #include "core/text/path.h"
 
@@ -119,9 +120,12 @@ void DeployPreparationDialog::Browse() {
 }
 
 bool ShowDeployPreparationDialog(wxWindow* parent, const DeployPreparation& preparation,
-                                 std::function<void()> open_options, DeployFunction deploy) {
+                                 std::function<void()> open_options, DeployFunction deploy, ProfileStore* placement) {
   DeployPreparationDialog dialog(parent, preparation, std::move(open_options), std::move(deploy));
-  return dialog.ShowModal() == wxID_OK;
+  if (placement) RestorePlacement(dialog, *placement, kDeployPreparationPlacement);
+  const bool deployed = dialog.ShowModal() == wxID_OK;
+  if (placement) SavePlacement(dialog, *placement, kDeployPreparationPlacement);
+  return deployed;
 }
 
 }  // namespace bw::builder::ui

@@ -6,11 +6,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "builder/project/profile_store.h"
 
 class wxButton;
 class wxTextCtrl;
 
 namespace bw::builder::ui {
+
+inline constexpr std::u16string_view kDeployPreparationPlacement = u"PreparingSFXBuildWnd";
 
 struct DeployPreparation {
   std::u16string archive_path;   // system form
@@ -26,8 +31,10 @@ using DeployFunction = std::function<bool(const std::u16string& folder, const st
 
 // Modal. True when Deploy succeeded; false when the publisher closed the
 // dialog. A failed deploy keeps the dialog open.
+// With `placement`, the dialog opens where the user last left it.
 bool ShowDeployPreparationDialog(wxWindow* parent, const DeployPreparation& preparation,
-                                 std::function<void()> open_options, DeployFunction deploy);
+                                 std::function<void()> open_options, DeployFunction deploy,
+                                 ProfileStore* placement = nullptr);
 
 class DeployPreparationDialog : public wxDialog {
  public:
