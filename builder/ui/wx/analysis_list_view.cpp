@@ -34,8 +34,11 @@ AnalysisListView::AnalysisListView(wxWindow* parent, AnalysisListModel& model)
     auto* text = new wxStaticText(this, wxID_ANY, label);
     if (control->GetFont().GetFractionalPointSize() < GetFont().GetFractionalPointSize())
       text->SetFont(control->GetFont());
-    sizer->Add(text, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
-    sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 12);
+    // A label and its value wrap as one, never apart.
+    auto* pair = new wxBoxSizer(wxHORIZONTAL);
+    pair->Add(text, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
+    pair->Add(control, 0, wxALIGN_CENTRE_VERTICAL);
+    sizer->Add(pair, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 12);
     return text;
   };
   source_link_ = new wxHyperlinkCtrl(this, 1300, "Click to Set Source Folder...", "", wxDefaultPosition,

@@ -118,7 +118,8 @@ HostQuestion AnalyzeQuestion(bool already_analyzed) {
   q.instruction = u"You are about to analyze the files from:\n\n \\home\\pub\\v7\\\n \\home\\pub\\v8\\";
   q.content = u"Files will be analyzed and each file will be categorized and inserted into the list below! ";
   q.footer_icon = MessageIcon::kWarning;
-  q.footer = u"Please note, depending on many factors, this operation may be time consuming.";
+  q.footer = u"Please note, depending on many factors, this operation may be time consuming."
+             u"\nIf no file reviews are necessary then please skip this step and select 'Start Build!'!";
   q.width = 300;
   q.links = {{kStartAnalysisLink, already_analyzed ? u"Folders already analyzed!" : u"Start Analysis!",
               !already_analyzed},

@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, AnalyseUncheckBuildAndDeployThroughTheDialogs) {
   frame->SetFolder(false, Folder("new"));
   EXPECT_TRUE(frame->RibbonButtonEnabled(cmd::kAnalyze));
   EXPECT_FALSE(frame->RibbonButtonEnabled(cmd::kDeploy));
-  EXPECT_EQ(frame->navigation()->TabLabel(1), "Source Folder - " + wxString((base_ / "old").string()));
+  EXPECT_EQ(frame->navigation()->FolderLabel(true), "Source Folder - " + wxString((base_ / "old").string()));
 
   {
     DialogPresser presser;

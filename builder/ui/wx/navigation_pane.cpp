@@ -6,14 +6,18 @@
 #include <wx/filename.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "builder/ui/command_table.h"
 #include "builder/ui/wx/wx_text.h"
 
 namespace bw::builder::ui {
+namespace {
+const char* const kFolderLabels[] = {"Source Folder", "Target Folder"};
+}  // namespace
 
 NavigationPane::NavigationPane(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
-  tabs_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM | wxNB_MULTILINE);
+  tabs_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP | wxNB_MULTILINE);
   auto* welcome = new wxPanel(tabs_);
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   struct Entry {
@@ -36,10 +40,20 @@ NavigationPane::NavigationPane(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
   }
   welcome->SetSizer(buttons);
   tabs_->AddPage(welcome, "Welcome");
+  // The pane is narrow: the tabs keep short names, and the label above each
+  // tree carries the chosen folder (shortened in its middle, whole in its
+  // tooltip).
   for (int i = 0; i < 2; ++i) {
-    trees_[i] = new wxGenericDirCtrl(tabs_, i == 0 ? 534 : 535, wxDirDialogDefaultFolderStr, wxDefaultPosition,
+    auto* page = new wxPanel(tabs_);
+    folder_labels_[i] = new wxStaticText(page, wxID_ANY, kFolderLabels[i], wxDefaultPosition, wxDefaultSize,
+                                         wxST_ELLIPSIZE_MIDDLE);
+    trees_[i] = new wxGenericDirCtrl(page, i == 0 ? 534 : 535, wxDirDialogDefaultFolderStr, wxDefaultPosition,
                                      wxDefaultSize, wxDIRCTRL_DIR_ONLY);
-    tabs_->AddPage(trees_[i], i == 0 ? "Source Folder" : "Target Folder");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(folder_labels_[i], 0, wxEXPAND | wxALL, 4);
+    column->Add(trees_[i], 1, wxEXPAND);
+    page->SetSizer(column);
+    tabs_->AddPage(page, i == 0 ? "Source" : "Target");
     trees_[i]->GetTreeCtrl()->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this, i](wxTreeEvent& e) {
       const wxString path = trees_[i]->GetPath(e.GetItem());
       if (!path.empty() && on_folder_) on_folder_(i == 0, PathFromWx(path));
@@ -53,11 +67,12 @@ NavigationPane::NavigationPane(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
 
 void NavigationPane::ShowFolders(const std::u16string& source, const std::u16string& target) {
   const std::u16string* paths[] = {&source, &target};
-  const char* labels[] = {"Source Folder", "Target Folder"};
   for (int i = 0; i < 2; ++i) {
     const wxString native = PathToWx(*paths[i]);
-    tabs_->SetPageText(static_cast<size_t>(i + 1),
-                       native.empty() ? wxString(labels[i]) : wxString::Format("%s - %s", labels[i], native));
+    const wxString label =
+        native.empty() ? wxString(kFolderLabels[i]) : wxString::Format("%s - %s", kFolderLabels[i], native);
+    folder_labels_[i]->SetLabel(label);
+    folder_labels_[i]->SetToolTip(label);
     if (!native.empty() && wxFileName::DirExists(native) && trees_[i]->GetPath() != native)
       trees_[i]->SetPath(native);
   }
@@ -67,7 +82,7 @@ std::u16string NavigationPane::SelectedFolder(bool source) const {
   return PathFromWx(trees_[source ? 0 : 1]->GetPath());
 }
 
-wxString NavigationPane::TabLabel(int tab) const { return tabs_->GetPageText(static_cast<size_t>(tab)); }
+wxString NavigationPane::FolderLabel(bool source) const { return folder_labels_[source ? 0 : 1]->GetLabel(); }
 
 wxButton* NavigationPane::button(int id) const { return dynamic_cast<wxButton*>(FindWindow(ToolkitId(id))); }
 

@@ -9,6 +9,7 @@
 
 class wxGenericDirCtrl;
 class wxNotebook;
+class wxStaticText;
 class wxButton;
 
 namespace bw::builder::ui {
@@ -21,16 +22,18 @@ class NavigationPane : public wxPanel {
   void SetOnFolder(std::function<void(bool source, const std::u16string&)> callback) {
     on_folder_ = std::move(callback);
   }
-  // The tab labels and tree selections follow the folders (system paths).
+  // The folder labels and tree selections follow the folders (system paths).
   void ShowFolders(const std::u16string& source, const std::u16string& target);
   // The folder a tree has selected, for Set Source Folder and Set Target Folder.
   std::u16string SelectedFolder(bool source) const;
-  wxString TabLabel(int tab) const;
+  // "Source Folder - PATH" (or "Target Folder - PATH"), as the label shows it.
+  wxString FolderLabel(bool source) const;
   wxButton* button(int id) const;
 
  private:
   wxNotebook* tabs_ = nullptr;
   wxGenericDirCtrl* trees_[2] = {};
+  wxStaticText* folder_labels_[2] = {};
   std::function<void(bool, const std::u16string&)> on_folder_;
 };
 

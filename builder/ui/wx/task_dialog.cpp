@@ -159,6 +159,13 @@ TaskDialog::TaskDialog(wxWindow* parent, const HostQuestion& q)
   top->SetMinSize(wxSize(width, -1));
   Fit();
   CentreOnParent();
+  // GTK settles the buttons' and wrapped texts' sizes only once the dialog
+  // is on screen, and they come out taller than asked before: fit again
+  // then, so the last lines of the footer are not cut off.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown()) CallAfter([this] { Fit(); });
+  });
 }
 
 wxButton* TaskDialog::link(int32_t id) const {
