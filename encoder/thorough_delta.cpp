@@ -21,9 +21,9 @@ constexpr size_t kKeyBytes = 8;
 // walk early, and one this long is taken without searching the positions it
 // covers (a longer match inside it is still found where it ends, by extending
 // backwards).
-constexpr unsigned kChainDepth = 48;
+constexpr unsigned kChainDepth = 16;
 constexpr size_t kGoodEnough = 256;
-constexpr size_t kSkipLength = 256;
+constexpr size_t kSkipLength = 64;
 // A match starting earlier was already looked up where it starts, so
 // extending backwards only matters over a few bytes (the chain may have
 // missed it there) and over the positions a long match let the search skip.
