@@ -81,10 +81,15 @@ class Scanner {
       Match best;
       Match best_new;
       if (p + 8 < limit) {
-        const uint32_t key = BlockKeyAt(new_.subspan(0, end), p);
-        best = FindOld(p, key, limit, four_limit);
-        if (new_index_ != nullptr && p >= kSelfSearchStart && best.length <= kMaxOldMatchForSelfSearch)
-          best_new = FindNew(p, key, limit, best.length);
+        // Candidates must share the leading bytes at p; where neither table
+        // holds them, neither search can find anything.
+        const bool old_may = old_index_.MayHold(Load64(new_.data() + p));
+        const bool new_may = new_index_ != nullptr && p >= kSelfSearchStart && new_index_->MayHold(Load32(new_.data() + p));
+        if (old_may || new_may) {
+          const uint32_t key = BlockKeyAt(new_.subspan(0, end), p);
+          if (old_may) best = FindOld(p, key, limit, four_limit);
+          if (new_may && best.length <= kMaxOldMatchForSelfSearch) best_new = FindNew(p, key, limit, best.length);
+        }
       }
       if (best_new.length > best.length) {
         pending.Flush();
