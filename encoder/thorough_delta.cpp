@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <queue>
 #include <vector>
 
@@ -39,6 +40,8 @@ constexpr uint32_t kLiteralBits = 8;
 constexpr uint32_t kRunStartBits = 17;
 constexpr uint32_t kCopyBits = 57;
 constexpr uint32_t kInfinite = 0x7FFFFFFFu;
+
+constexpr size_t kSideBySideSize = 1u << 20;
 
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t v;
@@ -312,14 +315,19 @@ std::unique_ptr<DeltaStreams> ComputeThoroughDelta(std::span<const uint8_t> old_
     return ComputeDelta(old_data, new_data, DeltaMethod::kSable, statistics);
   stats.old_blocks = old_data.size() >= kKeyBytes ? old_data.size() - kKeyBytes + 1 : 0;
 
+  // The Sable form pays a copy-source bit per copy; without self-copies the
+  // Normal form may come out smaller, so both parses run. For a large file
+  // they run side by side: a package of one big file would otherwise keep
+  // one core busy for twice as long.
+  auto normal_parse = [&] { return Parser(old_data, new_data, false).Run(); };
+  std::future<std::vector<Command>> normal_commands;
+  if (new_data.size() >= kSideBySideSize) normal_commands = std::async(std::launch::async, normal_parse);
   const std::vector<Command> with_self = Parser(old_data, new_data, true).Run();
   const bool uses_new = std::any_of(with_self.begin(), with_self.end(), [](const Command& c) { return c.from_new; });
   auto sable = Emit(new_data, with_self, uses_new, stats);
   if (!uses_new) return sable;
-  // The Sable form pays a copy-source bit per copy; without self-copies the
-  // Normal form may come out smaller.
   DeltaStatistics normal_stats = stats;
-  auto normal = Emit(new_data, Parser(old_data, new_data, false).Run(), false, normal_stats);
+  auto normal = Emit(new_data, normal_commands.valid() ? normal_commands.get() : normal_parse(), false, normal_stats);
   if (DeltaBodySize(*normal) < DeltaBodySize(*sable)) {
     stats = normal_stats;
     return normal;
