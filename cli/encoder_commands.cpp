@@ -184,7 +184,10 @@ void AddBuildOptions(CLI::App& command, BuildArguments& a) {
   // One value per use, so that the folders after it stay the folders.
   command.add_option("--exclude", a.exclusions, "leave out a NEW file, by its path relative to NEW_DIR (repeatable)")
       ->allow_extra_args(false);
-  command.add_option("--method", a.method, "delta method: normal or sable (may copy within NEW files)")
+  command
+      .add_option("--method", a.method,
+                  "delta method: normal, sable (may copy within NEW files) or thorough (smallest package, slower "
+                  "build; any decoder applies it)")
       ->capture_default_str();
   command.add_option("--buffer-size", a.buffer_size, "bytes per block of new-file data")->capture_default_str();
   command.add_option("--metadata", a.metadata, "a file to carry in the package as its metadata");
@@ -313,8 +316,15 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
 
   p.scan_on_two_threads = a.threads == 1 ? 0 : 1;
   p.worker_threads = static_cast<uint8_t>(std::min(a.threads, 255u));
-  if (a.method != "normal" && a.method != "sable") return ReportUsage("--method must be 'normal' or 'sable'");
-  p.delta_method = a.method == "sable" ? 1 : 0;
+  if (a.method == "normal") {
+    p.delta_method = BW_METHOD_NORMAL;
+  } else if (a.method == "sable") {
+    p.delta_method = BW_METHOD_SABLE;
+  } else if (a.method == "thorough") {
+    p.delta_method = BW_METHOD_THOROUGH;
+  } else {
+    return ReportUsage("--method must be 'normal', 'sable' or 'thorough'");
+  }
   if (a.buffer_size == 0) return ReportUsage("--buffer-size must be above 0");
   p.buffer_size = a.buffer_size;
   p.verbose_block_log = a.block_log ? 1 : 0;

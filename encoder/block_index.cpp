@@ -3,12 +3,39 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
+
 #include "core/checksum/crc32c.h"
 #include "encoder/delta_constants.h"
 
 namespace bw::encoder {
 
-uint32_t BlockKey(const uint8_t* p) { return Crc32c(0, p, kBlockSize); }
+namespace {
+
+#if defined(__x86_64__)
+// Keys are taken at almost every NEW position: two instructions instead of a
+// general checksum call.
+__attribute__((target("sse4.2"))) uint32_t BlockKeyHardware(const uint8_t* p) {
+  uint64_t words[2];
+  std::memcpy(words, p, sizeof words);
+  uint64_t c = 0xFFFFFFFFu;
+  c = _mm_crc32_u64(c, words[0]);
+  c = _mm_crc32_u64(c, words[1]);
+  return ~static_cast<uint32_t>(c);
+}
+const bool kHardwareKeys = Crc32cHardwareAvailable();
+#endif
+
+}  // namespace
+
+uint32_t BlockKey(const uint8_t* p) {
+#if defined(__x86_64__)
+  if (kHardwareKeys) return BlockKeyHardware(p);
+#endif
+  return Crc32c(0, p, kBlockSize);
+}
 
 uint32_t BlockKeyAt(std::span<const uint8_t> data, size_t pos) {
   if (pos + kBlockSize <= data.size()) return BlockKey(data.data() + pos);
@@ -101,6 +128,15 @@ BlockIndex<Prefix>::BlockIndex(std::span<const uint8_t> data, unsigned bucket_bi
   for (uint32_t b : entry_buckets) ++directory_[(b >> cell_shift) + 1];
   for (size_t i = 1; i < directory_.size(); ++i) directory_[i] += directory_[i - 1];
   if (cell_shift != 0) buckets_ = std::move(entry_buckets);
+
+  // Between 8 and 16 bits per stored block.
+  const unsigned filter_bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(prefixes_.size())) + 3, 9, 24);
+  filter_shift_ = 64 - filter_bits;
+  filter_.assign(size_t{1} << (filter_bits - 6), 0);
+  for (const Prefix prefix : prefixes_) {
+    const uint32_t h = static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B97F4A7C15ull) >> filter_shift_);
+    filter_[h >> 6] |= uint64_t{1} << (h & 63);
+  }
 }
 
 template <typename Prefix>

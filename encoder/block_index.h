@@ -49,6 +49,14 @@ class BlockIndex {
   // The blocks of the bucket `key` falls in, in stored order.
   Bucket Lookup(uint32_t key) const;
 
+  // False when no stored block starts with `prefix`: a lookup there can find
+  // no candidate, so the scan skips the key and the lookup (a bitset over a
+  // hash of the prefixes, small enough to stay in cache).
+  bool MayHold(Prefix prefix) const {
+    const uint32_t h = static_cast<uint32_t>((uint64_t{prefix} * 0x9E3779B97F4A7C15ull) >> filter_shift_);
+    return (filter_[h >> 6] >> (h & 63) & 1) != 0;
+  }
+
   size_t size() const { return offsets_.size(); }
   uint64_t repeats() const { return repeats_; }
 
@@ -60,6 +68,8 @@ class BlockIndex {
   std::vector<Prefix> prefixes_;
   std::vector<uint32_t> offsets_;
   uint64_t repeats_ = 0;
+  unsigned filter_shift_ = 63;
+  std::vector<uint64_t> filter_;
 };
 
 extern template class BlockIndex<uint64_t>;

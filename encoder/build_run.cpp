@@ -182,6 +182,9 @@ class BuildRun {
     if (uint32_t r = CheckCapacity(); r != kOk) return r;
     if (uint32_t r = CheckNames(); r != kOk) return r;
     if (uint32_t r = Classify(); r != kOk) return r;
+    const DeltaMethod method = Method();
+    PrecomputedDeltas precomputed;
+    if (method == DeltaMethod::kThorough) PrecomputeThorough(precomputed);
     if (uint32_t r = WriteLists(); r != kOk) return r;
 
     for (const char16_t* name : {u"pszBufferOld_Initial", u"pszBufferNew_Initial"})
@@ -195,9 +198,7 @@ class BuildRun {
     }
     reporter_.Send(kProgressDeltaPhaseStart);
     DeltaPhaseTotals deltas;
-    const DeltaPhaseInput delta_input{new_files_, old_files_,
-                                      params_.delta_method != 0 ? DeltaMethod::kSable : DeltaMethod::kNormal, threads_,
-                                      reporter_};
+    const DeltaPhaseInput delta_input{new_files_, old_files_, method, threads_, reporter_, &precomputed};
     if (uint32_t r = WriteDeltaRecords(*out_, delta_input, deltas, error); r != kOk) return FailIf(r, error);
     reporter_.Send(kProgressDeltaPhaseEnd);
 
@@ -284,6 +285,44 @@ class BuildRun {
                                          u"' must be a relative path below the updated folder, without a drive, a "
                                          u"leading separator or an empty, '.' or '..' part; the decoder would "
                                          u"refuse the package.");
+  }
+
+  DeltaMethod Method() const {
+    switch (params_.delta_method) {
+      case BW_METHOD_NORMAL: return DeltaMethod::kNormal;
+      case BW_METHOD_THOROUGH: return DeltaMethod::kThorough;
+      default: return DeltaMethod::kSable;
+    }
+  }
+
+  // Thorough builds compute the deltas before the lists are written, so a
+  // changed file whose delta would be larger than its deflated bytes can be
+  // listed as NEW and travel as new-file data instead.
+  void PrecomputeThorough(PrecomputedDeltas& precomputed) {
+    // Such a file is written over the customer's copy without a backup of it
+    // (only files updated by a delta are backed up), so this is done only
+    // when the package makes no backups or rolls back.
+    const bool whole_files_allowed = params_.options.create_backups == 0 || params_.options.rollback != 0;
+    const DeltaPhaseInput input{new_files_, old_files_, DeltaMethod::kThorough, threads_, reporter_};
+    PrecomputeDeltas(input, whole_files_allowed, precomputed);
+    if (!whole_files_allowed) return;
+    for (auto it = precomputed.deltas.begin(); it != precomputed.deltas.end();) {
+      const PreparedDelta& d = it->second.delta;
+      if (d.status != kOk || d.new_file_estimate == 0 || d.new_file_estimate >= it->second.record_size) {
+        ++it;
+        continue;
+      }
+      FileEntry& f = new_files_[it->first];
+      f.action = ActionType::kNew;
+      f.matched_index = 0;
+      --actions_.count[ActionTotals::kUpd];
+      actions_.bytes[ActionTotals::kUpd] -= f.size;
+      ++actions_.count[ActionTotals::kNew];
+      actions_.bytes[ActionTotals::kNew] += f.size;
+      Print(u"\n Sending '%s' as new-file data: about %lld bytes instead of a %lld-byte delta.", f.FullPath(),
+            static_cast<int64_t>(d.new_file_estimate), static_cast<int64_t>(it->second.record_size));
+      it = precomputed.deltas.erase(it);
+    }
   }
 
   uint32_t Classify() {
@@ -388,7 +427,8 @@ class BuildRun {
     if (Write(bytes) != kOk)
       return Fail(kPreambleFailed, u"Could not write to the package file '" + output_path_ + u"'.");
 
-    header_.sable = params_.delta_method;
+    // Informational: whether records may copy from the NEW file.
+    header_.sable = params_.delta_method == BW_METHOD_THOROUGH ? 1 : params_.delta_method;
     header_.block_buffer_size = buffer_size_;
     header_.header_position = out_->Position();
     StampBuildTime(header_);

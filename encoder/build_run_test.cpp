@@ -157,8 +157,8 @@ class BuildTest : public ::testing::Test {
 TEST_F(BuildTest, EveryActionRebuildsTheNewFolder) {
   MakeTree();
   fs::create_symlink(new_ / "fresh.bin", new_ / "link.bin");  // skipped, with a warning
-  for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
-    SCOPED_TRACE(method ? "sable" : "normal");
+  for (uint8_t method : {uint8_t{BW_METHOD_NORMAL}, uint8_t{BW_METHOD_SABLE}, uint8_t{BW_METHOD_THOROUGH}}) {
+    SCOPED_TRACE(static_cast<int>(method));
     const fs::path package = base_ / "out.pkg";
     BuildParameters p = Parameters(package);
     p.delta_method = method;
@@ -181,7 +181,7 @@ TEST_F(BuildTest, EveryActionRebuildsTheNewFolder) {
     EXPECT_EQ(read.zero_size_files.size(), 2u);
 
     const auto& h = read.header;
-    EXPECT_EQ(h.sable, method);
+    EXPECT_EQ(h.sable, method == BW_METHOD_THOROUGH ? 1 : method);
     EXPECT_EQ(h.header_position, read.header_position);
     EXPECT_EQ(h.action_counts, (std::array<uint16_t, 5>{4, 1, 1, 1, 1}));  // NEW SAME UPD CPY1 CPY2
     EXPECT_EQ(h.file_count_sum, 8u);
@@ -218,6 +218,11 @@ TEST_F(BuildTest, OneThreadAndManyThreadsWriteTheSamePackage) {
     upd.insert(upd.end(), 5000, static_cast<uint8_t>(i));
     Put(new_ / "many" / ("f" + std::to_string(i)), upd);
   }
+  // Thorough mode also decides before the lists which files travel whole.
+  Put(old_ / "many" / "text", Random(4000, 40));
+  Put(new_ / "many" / "text", std::vector<uint8_t>(30000, 'x'));
+  for (uint8_t method : {uint8_t{BW_METHOD_SABLE}, uint8_t{BW_METHOD_THOROUGH}}) {
+  SCOPED_TRACE(static_cast<int>(method));
   std::vector<uint8_t> packages[2];
   testing::ReadPackage reads[2];
   for (int run = 0; run < 2; ++run) {
@@ -226,10 +231,11 @@ TEST_F(BuildTest, OneThreadAndManyThreadsWriteTheSamePackage) {
     p.worker_threads = run == 0 ? 1 : 4;
     p.scan_on_two_threads = run == 0 ? 0 : 1;
     p.buffer_size = 100000;  // several blocks
-    p.delta_method = 1;
+    p.delta_method = method;
     ASSERT_EQ(Build(p), 0u);
     packages[run] = testing::ReadWholeFile(Wide(package));
     reads[run] = Read(package);
+    EXPECT_EQ(reads[run].files, NewTree());
   }
   ASSERT_EQ(packages[0].size(), packages[1].size());
   // Only the enciphered header, with its time stamp and filler, may differ.
@@ -243,6 +249,42 @@ TEST_F(BuildTest, OneThreadAndManyThreadsWriteTheSamePackage) {
     r->signature = {};
   }
   EXPECT_EQ(package::SerializeLanternhollowRecord(a), package::SerializeLanternhollowRecord(b));
+  }
+}
+
+// A changed file whose delta would outweigh its deflated bytes travels as a
+// NEW file in thorough mode, unless the package backs files up without
+// rolling back: such a file would overwrite the customer's copy unsaved.
+TEST_F(BuildTest, ThoroughSendsAChangedFileWholeOnlyWhereNoBackupIsLost) {
+  Put(old_ / "notes.txt", Random(20000, 50));
+  auto text = Random(60000, 52);  // four letters: deflate halves it, no delta can
+  for (auto& b : text) b = static_cast<uint8_t>("ACGT"[b % 4]);
+  Put(new_ / "notes.txt", text);
+  auto upd = Random(100000, 51);
+  Put(old_ / "lib.bin", upd);
+  upd[500] ^= 1;
+  Put(new_ / "lib.bin", upd);
+  const struct {
+    uint8_t backups, rollback;
+    ActionType notes;
+  } cases[] = {{0, 0, ActionType::kNew}, {1, 1, ActionType::kNew}, {1, 0, ActionType::kUpd}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.backups) + std::to_string(c.rollback));
+    const fs::path package = base_ / "out.pkg";
+    BuildParameters p = Parameters(package);
+    p.delta_method = BW_METHOD_THOROUGH;
+    p.options.create_backups = c.backups;
+    p.options.rollback = c.rollback;
+    ASSERT_EQ(Build(p), 0u);
+    const auto read = Read(package);
+    EXPECT_EQ(read.files, NewTree());
+    EXPECT_EQ(ActionOf(read, u"notes.txt"), c.notes);
+    EXPECT_EQ(ActionOf(read, u"lib.bin"), ActionType::kUpd);
+    const bool whole = c.notes == ActionType::kNew;
+    EXPECT_EQ(read.qtb3_count, whole ? 1u : 2u);
+    EXPECT_EQ(read.header.action_counts[package::LanternhollowRecord::kCountNew], whole ? 1u : 0u);
+    EXPECT_EQ(read.header.action_counts[package::LanternhollowRecord::kCountUpd], whole ? 1u : 2u);
+  }
 }
 
 TEST_F(BuildTest, NewFilesSpanBlocksInListOrder) {

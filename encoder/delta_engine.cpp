@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "encoder/block_index.h"
+#include "encoder/delta_emitter.h"
+#include "encoder/thorough_delta.h"
 #include "encoder/delta_constants.h"
 #include "core/pools/pool_constants.h"
 
@@ -26,40 +28,6 @@ namespace {
 
 inline uint64_t Load64(const uint8_t* p) { return LoadPrefix<uint64_t>(p); }
 inline uint32_t Load32(const uint8_t* p) { return LoadPrefix<uint32_t>(p); }
-
-class Emitter {
- public:
-  explicit Emitter(DeltaStreams& out) : out_(out) {}
-
-  void Literal(const uint8_t* bytes, uint32_t n) {
-    out_.commands.Append(false);
-    out_.high.Append(static_cast<uint8_t>(n >> 8));
-    out_.low.Append(static_cast<uint8_t>(n & 0xFF));
-    for (uint32_t i = 0; i < n; ++i) out_.literals.Append(bytes[i] ^ kLiteralScrambleByte);
-    out_.literal_total += n;
-    ++out_.command_count;
-  }
-
-  void Copy(uint64_t length, uint32_t offset, bool from_new) {
-    out_.offsets.Append(offset);
-    if (out_.self_copies) out_.sources.Append(from_new);
-    out_.commands.Append(true);
-    if (length < kLongCopyLength) {
-      out_.high.Append(static_cast<uint8_t>(length >> 12));
-      out_.low.Append(static_cast<uint8_t>((length >> 4) & 0xFF));
-    } else {
-      out_.high.Append(0xFF);
-      out_.low.Append(0xFF);
-      const auto units = static_cast<uint32_t>(length >> 4);
-      for (int shift = 24; shift >= 0; shift -= 8) out_.extension.Append(static_cast<uint8_t>(units >> shift));
-    }
-    out_.extension.Append(static_cast<uint8_t>(length & 0xF));
-    ++out_.command_count;
-  }
-
- private:
-  DeltaStreams& out_;
-};
 
 // A pending literal run: consecutive NEW bytes [start, start + length).
 class LiteralRun {
@@ -113,10 +81,15 @@ class Scanner {
       Match best;
       Match best_new;
       if (p + 8 < limit) {
-        const uint32_t key = BlockKeyAt(new_.subspan(0, end), p);
-        best = FindOld(p, key, limit, four_limit);
-        if (new_index_ != nullptr && p >= kSelfSearchStart && best.length <= kMaxOldMatchForSelfSearch)
-          best_new = FindNew(p, key, limit, best.length);
+        // Candidates must share the leading bytes at p; where neither table
+        // holds them, neither search can find anything.
+        const bool old_may = old_index_.MayHold(Load64(new_.data() + p));
+        const bool new_may = new_index_ != nullptr && p >= kSelfSearchStart && new_index_->MayHold(Load32(new_.data() + p));
+        if (old_may || new_may) {
+          const uint32_t key = BlockKeyAt(new_.subspan(0, end), p);
+          if (old_may) best = FindOld(p, key, limit, four_limit);
+          if (new_may && best.length <= kMaxOldMatchForSelfSearch) best_new = FindNew(p, key, limit, best.length);
+        }
       }
       if (best_new.length > best.length) {
         pending.Flush();
@@ -199,6 +172,7 @@ class Scanner {
 
 std::unique_ptr<DeltaStreams> ComputeDelta(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data,
                                            DeltaMethod method, DeltaStatistics* statistics) {
+  if (method == DeltaMethod::kThorough) return ComputeThoroughDelta(old_data, new_data, statistics);
   DeltaStatistics local;
   DeltaStatistics& stats = statistics != nullptr ? *statistics : local;
   auto streams = std::make_unique<DeltaStreams>();

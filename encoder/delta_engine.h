@@ -71,7 +71,8 @@ struct DeltaStreams {
   bool failed() const;
 };
 
-enum class DeltaMethod { kNormal, kSable };
+// kThorough: see thorough_delta.h; each of its records is Normal or Sable.
+enum class DeltaMethod { kNormal, kSable, kThorough };
 
 struct DeltaStatistics {
   uint64_t old_blocks = 0;

@@ -157,5 +157,27 @@ TEST(DeltaEngine, SableSelfCopyMayOverlapItsOwnOutput) {
   EXPECT_TRUE(overlapping);
 }
 
+// The delta bytes of both specified methods on fixed inputs, pinned: a faster
+// matcher or writer must not change one byte of what is shipped.
+TEST(DeltaEngine, SpecifiedMethodsKeepTheirExactBytes) {
+  auto old_data = RandomBytes(kChunkSize + 300000, 40);
+  std::fill_n(old_data.begin() + 1000, 200000, uint8_t{7});  // a run of repeated blocks
+  std::vector<uint8_t> new_data = Edited(old_data, 41);
+  new_data.insert(new_data.end(), old_data.begin() + 200000, old_data.begin() + 200000 + kChunkSize / 2);
+  new_data.insert(new_data.end(), new_data.begin() + 5000, new_data.begin() + 105000);  // a self-repeat
+  for (size_t i = 0; i < new_data.size(); i += 4099) new_data[i] ^= 0x5A;             // scattered edits
+  auto fnv = [](const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+    return h;
+  };
+  const std::pair<DeltaMethod, uint64_t> expected[] = {{DeltaMethod::kNormal, 17145619894477757837u}, {DeltaMethod::kSable, 658624433183251301u}};
+  for (const auto& [method, digest] : expected) {
+    const auto streams = ComputeDelta(old_data, new_data, method);
+    const auto body = DeltaBodyBytes(*streams);
+    EXPECT_EQ(fnv(body), digest) << (method == DeltaMethod::kSable ? "sable " : "normal ") << body.size();
+  }
+}
+
 }  // namespace
 }  // namespace bw::encoder

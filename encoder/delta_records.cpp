@@ -14,23 +14,19 @@
 #include "package/byte_io.h"
 #include "package/delta_record_format.h"
 #include "package/header_cipher.h"
+#include "package/zlib_codec.h"
 
 namespace bw::encoder {
 
 namespace {
 
-struct PreparedDelta {
-  uint32_t status = kOk;
-  std::u16string error;
-  std::unique_ptr<DeltaStreams> streams;
-  DeltaStatistics statistics;
-  uint32_t old_size = 0;
-  uint32_t new_size = 0;
-  uint32_t old_adler = 0;
-  uint32_t new_adler = 0;
-  uint64_t dictionary_ns = 0;
-  uint64_t total_ns = 0;
-};
+// What a file sent as new-file data adds besides its deflated bytes: its
+// place in a block's index list.
+constexpr uint64_t kNewFileEntryCost = 3;
+
+uint64_t RecordSize(const DeltaStreams& streams) {
+  return package::kQtb3UlebOffset + 4 + package::kDeltaPairSize + DeltaBodySize(streams);
+}
 
 struct Job {
   size_t new_index;
@@ -53,7 +49,8 @@ std::optional<platform::MappedFile> MapListed(const FileEntry& entry, const char
   return std::move(mapped.value());
 }
 
-PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, DeltaMethod method) {
+PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, DeltaMethod method,
+                      bool estimate_new_file = false) {
   PreparedDelta out;
   const uint64_t started = platform::PreciseTicksNs();
   auto old_map = MapListed(old_entry, u"OLD", out);
@@ -69,6 +66,10 @@ PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, De
   if (out.streams->failed()) {
     out.status = kAllocationFailed;
     out.error = u"Out of memory while computing the delta of '" + new_entry.FullPath() + u"'.";
+  } else if (estimate_new_file) {
+    // Deflate rarely gets below a sixteenth: a smaller delta needs no trial.
+    const uint64_t record = RecordSize(*out.streams);
+    if (record > out.new_size / 16) out.new_file_estimate = package::ZlibCompress(new_map->bytes()).size() + kNewFileEntryCost;
   }
   out.total_ns = platform::PreciseTicksNs() - started;
   return out;
@@ -86,20 +87,42 @@ void PrintPathLine(const char16_t* format, size_t position, const FileEntry& ent
   Print(format, static_cast<int32_t>(position), static_cast<int64_t>(entry.size), entry.directory, entry.name);
 }
 
+std::vector<Job> DeltaJobs(const FileList& new_files, const FileList& old_files) {
+  std::vector<Job> jobs;
+  for (size_t i = 0; i < new_files.size(); ++i) {
+    const FileEntry& f = new_files[i];
+    if (f.action != ActionType::kUpd) continue;
+    // A matched position outside the OLD list writes nothing.
+    if (f.matched_index < 0 || static_cast<size_t>(f.matched_index) >= old_files.size()) continue;
+    jobs.push_back(Job{i, static_cast<size_t>(f.matched_index)});
+  }
+  return jobs;
+}
+
 }  // namespace
+
+void PrecomputeDeltas(const DeltaPhaseInput& input, bool estimate_new_file, PrecomputedDeltas& out) {
+  const std::vector<Job> jobs = DeltaJobs(input.new_files, input.old_files);
+  std::vector<std::optional<PreparedDelta>> prepared(jobs.size());
+  RunOrdered(
+      jobs.size(), input.threads, std::max(2u, input.threads * 2),
+      [&](size_t j) {
+        prepared[j] = Prepare(input.new_files[jobs[j].new_index], input.old_files[jobs[j].old_index], input.method,
+                              estimate_new_file);
+      },
+      [&](size_t j) {
+        PrecomputedDeltas::Entry& entry = out.deltas[jobs[j].new_index];
+        entry.delta = std::move(*prepared[j]);
+        prepared[j].reset();
+        if (entry.delta.streams) entry.record_size = RecordSize(*entry.delta.streams);
+        return true;
+      });
+}
 
 uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, DeltaPhaseTotals& totals,
                            std::u16string& error) {
-  std::vector<Job> jobs;
-  for (size_t i = 0; i < input.new_files.size(); ++i) {
-    const FileEntry& f = input.new_files[i];
-    if (f.action != ActionType::kUpd) continue;
-    // A matched position outside the OLD list writes nothing.
-    if (f.matched_index < 0 || static_cast<size_t>(f.matched_index) >= input.old_files.size()) continue;
-    jobs.push_back(Job{i, static_cast<size_t>(f.matched_index)});
-  }
+  const std::vector<Job> jobs = DeltaJobs(input.new_files, input.old_files);
   std::vector<std::optional<PreparedDelta>> prepared(jobs.size());
-  const bool sable = input.method == DeltaMethod::kSable;
   uint32_t result = kOk;
   auto fail = [&](uint32_t code, std::u16string text) {
     result = code;
@@ -110,6 +133,13 @@ uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, De
   RunOrdered(
       jobs.size(), input.threads, std::max(2u, input.threads * 2),
       [&](size_t j) {
+        if (input.precomputed != nullptr) {
+          const auto found = input.precomputed->deltas.find(jobs[j].new_index);
+          if (found != input.precomputed->deltas.end()) {
+            prepared[j] = std::move(found->second.delta);
+            return;
+          }
+        }
         prepared[j] = Prepare(input.new_files[jobs[j].new_index], input.old_files[jobs[j].old_index], input.method);
       },
       [&](size_t j) {
@@ -136,7 +166,11 @@ uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, De
         Print(u"\n Dictionary loaded, %2lld.%03lldms.\n", static_cast<int64_t>(d.dictionary_ns / 1000000),
               static_cast<int64_t>(d.dictionary_ns / 1000 % 1000));
         if (d.old_adler == d.new_adler) PrintNarrow("\n Files are identical: 0x%08X vs 0x%08X", d.old_adler, d.new_adler);
-        if (sable) {
+        // Thorough records each take the smaller form, so the form is the record's.
+        const bool sable = d.streams->self_copies;
+        if (input.method == DeltaMethod::kThorough) {
+          PrintNarrow("\n Deduplicating (thorough, %s form):", sable ? "Sable" : "Normal");
+        } else if (sable) {
           PrintNarrow("\n Deduplicating (xSable method):");
         } else {
           PrintNarrow("\n Deduplicating:");

@@ -13,7 +13,7 @@ extern "C" {
 typedef struct BuildParameters {
   uint8_t verbose_block_log;           /* 0 */
   uint8_t scan_on_two_threads;         /* 1 */
-  uint8_t delta_method;                /* 2: nonzero selects the second (Sable) method */
+  uint8_t delta_method;                /* 2: BW_METHOD_* */
   uint8_t exclude_marked_items;        /* 3 */
   char16_t output_path[BW_PATH_UNITS]; /* 4 */
   char16_t old_folder[BW_PATH_UNITS];  /* 644 */
@@ -57,6 +57,17 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, options) + offsetof(OptionsRecord, cr
 
 BW_STATIC_ASSERT(offsetof(BuildParameters, worker_threads) == 1965, "worker threads");
 BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package layout");
+
+/* BuildParameters.delta_method. Normal and Sable are the block matcher's two
+ * methods (any value not listed here selects Sable). Thorough indexes every
+ * OLD offset, lets copies take bytes from any earlier part of the NEW file,
+ * chooses commands by their byte cost and gives each record the smaller of
+ * the two forms: smaller packages, longer builds, the same decoder. With
+ * backups off or rollback on it also sends a changed file as new-file data
+ * when that is smaller (such a file is not backed up when applied). */
+#define BW_METHOD_NORMAL 0
+#define BW_METHOD_SABLE 1
+#define BW_METHOD_THOROUGH 2
 
 /* BuildParameters.package_layout. A signing-ready package stores its metadata
  * raw and pads the coded options record to 6459 bytes, so its header ends

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Build speed and package size of the encoder on version pairs of real
-# applications and on a generated pair, in one run, against per-file peers over
-# the same changed files:
+# Build speed and package size of the encoder (default method and --method
+# thorough) on version pairs of real applications and on a generated pair, in
+# one run, against per-file peers over the same changed files:
 #   - xdelta3 -9 for every changed file, zstd -19 for every new file;
 #   - zstd -19 --long=27 --patch-from for every changed file, zstd -19 for every
 #     new file.
@@ -76,6 +76,8 @@ for pair in "${pairs[@]}"; do
 
   measure ours "$tool" build "$old" "$new" -o "$work/update.bwp" --log "$work/build.log"
   bytes[ours]=$(stat -c %s "$work/update.bwp")
+  measure thorough "$tool" build "$old" "$new" --method thorough -o "$work/thorough.bwp" --log "$work/thorough.log"
+  bytes[thorough]=$(stat -c %s "$work/thorough.bwp")
   for kind in xdelta3 zstd; do
     peer_script "$old" "$new" "$work/$kind" "$kind"
     measure "$kind" bash "$work/$kind/make.sh"
@@ -95,8 +97,13 @@ for pair in "${pairs[@]}"; do
     echo "| method | package bytes | x ours | build s | x ours | peak MiB | x ours |"
     echo "|---|---|---|---|---|---|---|"
     row "brambleworth build" ours
+    row "brambleworth build --method thorough" thorough
     row "xdelta3 -9 per file + zstd -19 new" xdelta3
     row "zstd -19 --long=27 --patch-from per file + zstd -19 new" zstd
+    echo
+    awk -v bt="${bytes[thorough]}" -v bx="${bytes[xdelta3]}" -v b0="${bytes[ours]}" \
+      -v st="${sec[thorough]}" -v s0="${sec[ours]}" -v sx="${sec[xdelta3]}" \
+      'BEGIN { printf "Thorough: %.2f x the bytes of xdelta3 -9, %.2f x the specified package; build %.2f x the xdelta3 driver. Specified build: %.3f x the xdelta3 driver.\n", bt / bx, bt / b0, st / sx, s0 / sx }'
     echo
   } | tee -a "$results"
   rm -rf "$work"
