@@ -209,19 +209,39 @@ TEST_F(DecodeTest, PackageEmbeddedInAnotherFileBehavesTheSame) {
   ExpectSame(embedded_result, Snapshot(work_));
 }
 
-TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
+TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
   // Repetition inside NEW lets deltas copy from what they already wrote,
-  // including copies longer than one piece that overlap their own output.
+  // including copies longer than one piece that overlap their own output;
+  // the thorough method also copies from a few bytes behind and moves blocks
+  // around. Each package is applied by the real decoder, into a new folder
+  // and in place.
   const std::string unit = RandomBytes(70000, 11);
+  const std::string base = RandomBytes(200000, 13);
   WriteFile(old_ / "repeat.bin", unit.substr(0, 100) + RandomBytes(1000, 12));
   WriteFile(new_ / "repeat.bin", unit + unit + unit.substr(0, 30000) + unit);
-  BuildChoices choices;
-  choices.buffer_size = kSmallBlocks;
-  choices.sable = true;
-  ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
-  const fs::path target = scratch_ / "target";
-  EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
-  ExpectSame(NewTree(), Snapshot(target));
+  WriteFile(old_ / "moved.bin", base);
+  std::string moved = base.substr(150000) + RandomBytes(300, 14) + base.substr(0, 150000);
+  moved.insert(1000, std::string(5000, 'z') + "ab" + std::string(3000, 'z'));
+  WriteFile(new_ / "moved.bin", moved);
+  struct Case {
+    const char* name;
+    bool sable;
+    bool thorough;
+  };
+  for (const Case& c : {Case{"sable", true, false}, Case{"thorough", false, true}}) {
+    SCOPED_TRACE(c.name);
+    BuildChoices choices;
+    choices.buffer_size = kSmallBlocks;
+    choices.sable = c.sable;
+    choices.thorough = c.thorough;
+    ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
+    const fs::path target = scratch_ / (std::string("target-") + c.name);
+    EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
+    ExpectSame(NewTree(), Snapshot(target));
+    FreshWorkCopy();
+    EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+    ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
+  }
 }
 
 // A package laid out for signing, and a key pair: the private key at

@@ -157,7 +157,7 @@ uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs
   ToUnits(U16(old_dir), parameters->old_folder);
   ToUnits(U16(new_dir), parameters->new_folder);
   parameters->buffer_size = choices.buffer_size;
-  parameters->delta_method = choices.sable ? 1 : 0;
+  parameters->delta_method = choices.thorough ? BW_METHOD_THOROUGH : choices.sable ? BW_METHOD_SABLE : BW_METHOD_NORMAL;
   parameters->package_layout = choices.signing_ready ? BW_LAYOUT_SIGNING_READY : BW_LAYOUT_COMPACT;
   parameters->package_format = 1;
   OptionsRecord& options = parameters->options;

@@ -75,6 +75,7 @@ inline const std::vector<std::string> kLegacyNames = {"legacy.txt", "moved_from.
 struct BuildChoices {
   uint32_t buffer_size = 0;    // 0: the encoder's default
   bool sable = false;          // deltas may copy from the NEW file being built
+  bool thorough = false;       // the thorough method (which also copies from the NEW file)
   bool signing_ready = false;  // laid out so that a signature covers lists and blocks
 };
 uint32_t BuildPackage(const fs::path& old_dir, const fs::path& new_dir, const fs::path& package,
