@@ -56,8 +56,10 @@ PropertiesPane::PropertiesPane(wxWindow* parent, ProjectVariables& variables, co
   choice_->Append("Project Properties");
   choice_->SetSelection(0);
   grid_ = new wxPropertyGridManager(this, 324, wxDefaultPosition, wxDefaultSize,
-                                    wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED);
-  grid_->SetExtraStyle(wxPG_EX_MODE_BUTTONS | wxPG_EX_HELP_AS_TOOLTIPS);
+                                    wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED | wxPG_TOOLTIPS);
+  // A name or value cut off by the column shows whole in a tooltip; the
+  // description box below says what the selected item is for.
+  grid_->SetExtraStyle(wxPG_EX_MODE_BUTTONS);
   grid_->AddPage("Project Properties");
 
   auto* project = grid_->Append(new wxPropertyCategory(ToWx(kProjectVariablesCaption)));
