@@ -7,6 +7,7 @@
 
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
+#include "decoder/delta_decoder.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
 #include "package/byte_io.h"
@@ -219,9 +220,26 @@ TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
   choices.buffer_size = kSmallBlocks;
   choices.sable = true;
   ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
-  const fs::path target = scratch_ / "target";
-  EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
-  ExpectSame(NewTree(), Snapshot(target));
+  // OLD mapped or read; the file's own bytes from memory, or, with a window
+  // smaller than the distance back (and than one checksummed span), read
+  // back from what was written.
+  const struct {
+    bool map;
+    size_t window;
+  } cases[] = {{true, DeltaDecodeSettings{}.self_copy_window}, {false, DeltaDecodeSettings{}.self_copy_window},
+               {true, 4000}, {false, 40000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mapped " << c.map << ", window " << c.window);
+    SetDeltaDecodeSettings({c.map, c.window});
+    const fs::path target = scratch_ / "target";
+    fs::remove_all(target);
+    EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
+    ExpectSame(NewTree(), Snapshot(target));
+    FreshWorkCopy();
+    EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+    ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
+  }
+  SetDeltaDecodeSettings({});
 }
 
 // A package laid out for signing, and a key pair: the private key at

@@ -1,6 +1,7 @@
 // Rebuilds one NEW file from its OLD file and a QTB3 delta record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -12,6 +13,18 @@ namespace bw::decoder {
 
 // Serialises reading enciphered header pairs across threads of one process.
 std::mutex& HeaderPairLock();
+
+// How records are decoded; the defaults serve every package. Tests turn
+// mapping off to run the read path a failed mapping takes, and shrink the
+// window so that copies from the file itself reach past it.
+struct DeltaDecodeSettings {
+  // OLD files are mapped and copies served from the mapping.
+  bool map_old_files = true;
+  // The last bytes of the file being rebuilt kept in memory for copies from
+  // the file itself; older bytes are read back from the written file.
+  size_t self_copy_window = size_t{16} << 20;
+};
+void SetDeltaDecodeSettings(const DeltaDecodeSettings& settings);
 
 struct DeltaJob {
   // The package, positioned at the record's "ULEB" tag.

@@ -173,10 +173,9 @@ platform::Status PartialFile::Write(std::span<const uint8_t> bytes) {
 }
 
 bool PartialFile::ReadBack(uint64_t offset, void* data, size_t size) {
-  if (!file_ || offset + size > size_) return false;
-  if (!file_->Seek(offset)) return false;
-  const bool ok = file_->ReadExactly(data, size);
-  return file_->Seek(size_) && ok;
+  if (!file_ || offset > size_ || size > size_ - offset) return false;
+  // A positioned read leaves the write position where it is.
+  return file_->ReadAt(offset, data, size) == size;
 }
 
 platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, CommitBatch* batch) {

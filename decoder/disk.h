@@ -123,7 +123,8 @@ class PartialFile {
 
   // Appends all bytes or reports the error (a full disk).
   platform::Status Write(std::span<const uint8_t> bytes);
-  // Reads back `size` bytes already written at `offset`.
+  // Reads back `size` bytes already written at `offset` (a positioned read:
+  // the next write still appends).
   bool ReadBack(uint64_t offset, void* data, size_t size);
   // Sets attributes and time, closes, and queues the rename in `batch` (or
   // syncs and renames at once when `batch` is null).
