@@ -1,6 +1,7 @@
 #include "decoder/disk.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "core/checksum/crc32c.h"
@@ -19,7 +20,28 @@ FaultHook& Hook() {
 }
 uint64_t g_steps = 0;
 
+CallObserver& Observer() {
+  static CallObserver observer;
+  return observer;
+}
+
+void Tell(DurableCall call, std::u16string_view path, std::u16string_view to = {}) {
+  if (Observer()) Observer()(call, path, to);
+}
+
+platform::Status SyncDirectory(std::u16string_view path) {
+  Tell(DurableCall::kSyncFolder, path);
+  return platform::SyncDirectory(path);
+}
+
+platform::Status SyncFileSystem(std::u16string_view path) {
+  Tell(DurableCall::kSyncFileSystem, path);
+  return platform::SyncFileSystem(path);
+}
+
 }  // namespace
+
+void SetCallObserver(CallObserver observer) { Observer() = std::move(observer); }
 
 void SetFaultHook(FaultHook hook) {
   Hook() = std::move(hook);
@@ -51,6 +73,7 @@ platform::Status MoveReplace(std::u16string_view from, std::u16string_view to) {
   auto attributes = platform::GetAttributes(to);
   if (attributes.ok() && (*attributes & platform::kAttributeReadOnly) != 0)
     platform::SetAttributes(to, *attributes & ~platform::kAttributeReadOnly);
+  Tell(DurableCall::kRename, from, to);
   auto status = platform::RenameReplace(from, to);
   Step();
   return status;
@@ -58,6 +81,7 @@ platform::Status MoveReplace(std::u16string_view from, std::u16string_view to) {
 
 platform::Status Move(std::u16string_view from, std::u16string_view to) {
   if (Step()) return InjectedFault(to);
+  Tell(DurableCall::kRename, from, to);
   auto status = platform::MoveFile(from, to, false);
   Step();
   return status;
@@ -186,7 +210,9 @@ platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, C
   }
   // Without a batch the bytes must be durable before the rename; a batch
   // syncs them all at once before its renames.
+  if (batch == nullptr) Tell(DurableCall::kSyncFile, partial_path_);
   const bool closed = (batch != nullptr || file_->Sync()) && file_->Close();
+  if (closed) Tell(DurableCall::kCloseWork, partial_path_);
   platform::Status status = file_->status();
   file_.reset();
   Step();
@@ -208,7 +234,7 @@ platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, C
     return status;
   }
   partial_path_.clear();
-  platform::SyncDirectory(ParentPath(final_path_));
+  SyncDirectory(ParentPath(final_path_));
   return {};
 }
 
@@ -236,7 +262,7 @@ std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* rena
   // known to be on the disk never take a final name, since a power loss would
   // leave it holding a file of the right name and the wrong content; their
   // work files stay journaled and the next run writes them again.
-  if (!platform::SyncFileSystem(pending_.front().first).ok()) {
+  if (!SyncFileSystem(pending_.front().first).ok()) {
     for (auto& [work, final] : pending_) failed.push_back(final);
     pending_.clear();
     return failed;
@@ -259,7 +285,25 @@ void SyncFolders(const std::vector<std::u16string>& folders) {
   std::vector<std::u16string> unique(folders);
   std::sort(unique.begin(), unique.end());
   unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-  for (const auto& folder : unique) platform::SyncDirectory(folder);
+  if (unique.size() == 1) {
+    SyncDirectory(unique.front());
+    return;
+  }
+  // Folders reached through a link may lie on another file system: each one
+  // holding more than one folder is synced once, the rest folder by folder.
+  std::map<uint64_t, std::vector<const std::u16string*>> by_system;
+  for (const auto& folder : unique) {
+    auto id = platform::FileSystemId(folder);
+    if (id.ok()) {
+      by_system[*id].push_back(&folder);
+    } else {
+      SyncDirectory(folder);
+    }
+  }
+  for (const auto& [id, group] : by_system) {
+    if (group.size() > 1 && SyncFileSystem(*group.front()).ok()) continue;
+    for (const std::u16string* folder : group) SyncDirectory(*folder);
+  }
 }
 
 bool FileCrc32c(std::u16string_view path, uint32_t* crc) {

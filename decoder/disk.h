@@ -49,6 +49,20 @@ bool Step();
 // The error of a change the hook made fail.
 platform::Status InjectedFault(std::u16string_view path);
 
+// ---- Watching what is made durable ------------------------------------------------
+// An observer told of every sync and rename, in the order they are made, so a
+// test can check that bytes are durable before they take their final names
+// and that renames are made durable after.
+enum class DurableCall {
+  kCloseWork,       // a work file written in full and closed
+  kSyncFile,        // one file's bytes synced
+  kSyncFileSystem,  // everything on the file system holding `path`
+  kSyncFolder,      // one folder's entries
+  kRename,          // `path` renamed to `to`
+};
+using CallObserver = std::function<void(DurableCall call, std::u16string_view path, std::u16string_view to)>;
+void SetCallObserver(CallObserver observer);
+
 // ---- Plain changes ------------------------------------------------------------------
 platform::Status CreateDirectories(std::u16string_view path);
 // Renames `from` over `to` in one atomic step. Every use stays inside one
@@ -95,7 +109,9 @@ class CommitBatch {
   std::vector<std::pair<std::u16string, std::u16string>> pending_;
 };
 
-// Makes the given folders' entries durable (after deletions and creations).
+// Makes the given folders' entries durable (after deletions and creations):
+// one folder by its own sync, several on one file system by one sync of
+// that file system, which costs about what one folder's sync costs.
 void SyncFolders(const std::vector<std::u16string>& folders);
 
 // ---- Writing a file beside its final name ---------------------------------------------

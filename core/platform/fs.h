@@ -119,6 +119,9 @@ Status SyncDirectory(std::u16string_view path);
 // one before their renames. kUnsupported where the system has no such call;
 // the caller then syncs each file.
 Status SyncFileSystem(std::u16string_view path);
+// Tells which file system holds `path` (following links): equal numbers, one
+// file system, so one SyncFileSystem covers both.
+Result<uint64_t> FileSystemId(std::u16string_view path);
 
 // The entries of one folder, sorted by the UTF-16 code units of their names,
 // without "." and "..".

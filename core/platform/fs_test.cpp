@@ -398,6 +398,16 @@ TEST(FileSystem, SyncCallsReachTheSystem) {
   EXPECT_TRUE(SyncFileSystem(dir / u"fifo").ok());  // opened without waiting for a writer
   EXPECT_EQ(SyncFileSystem(dir / u"none").kind(), ErrorKind::kNotFound);
 
+  // A file and its folder lie on one file system; /proc on another.
+  auto folder_id = FileSystemId(dir.root());
+  ASSERT_TRUE(folder_id.ok());
+  EXPECT_EQ(FileSystemId(path).value(), *folder_id);
+  auto proc_id = FileSystemId(u"/proc");
+  if (proc_id.ok()) {
+    EXPECT_NE(*proc_id, *folder_id);
+  }
+  EXPECT_EQ(FileSystemId(dir / u"none").status().kind(), ErrorKind::kNotFound);
+
   EXPECT_TRUE(SyncDirectory(dir.root()).ok());
   EXPECT_EQ(SyncDirectory(path).kind(), ErrorKind::kNotADirectory);  // the folder itself, not a file in it
 }
