@@ -80,13 +80,19 @@ constexpr size_t kFusedPiece = 16 * 1024;
 // than the ring, already written out by then, is read back from the file.
 class Output {
  public:
-  Output(disk::PartialFile& file, uint64_t limit, size_t window)
+  Output(disk::PartialFile& file, uint64_t limit, size_t window, DeltaScratch& scratch)
       : file_(file),
         limit_(limit),
-        ring_size_(static_cast<size_t>(std::clamp<uint64_t>(limit, 1, std::max<size_t>(window, 1)))),
-        // Left uninitialised: every byte is written before it is read, and
-        // clearing megabytes per file would cost more than the copies.
-        ring_(new uint8_t[ring_size_]) {}
+        ring_size_(static_cast<size_t>(std::clamp<uint64_t>(limit, 1, std::max<size_t>(window, 1)))) {
+    // Left uninitialised: every byte is written before it is read, and
+    // clearing megabytes per file would cost more than the copies.
+    if (scratch.ring_size < ring_size_) {
+      scratch.ring.reset();
+      scratch.ring.reset(new uint8_t[ring_size_]);
+      scratch.ring_size = ring_size_;
+    }
+    ring_ = scratch.ring.get();
+  }
 
   bool Append(const uint8_t* data, size_t size) {
     if (size > limit_ - total_) return false;
@@ -96,7 +102,7 @@ class Output {
       // Ring bytes are checksummed and written out before they are overwritten.
       if (total_ + take - summed_ > ring_size_) Sum();
       if (total_ + take - written_ > ring_size_ && !Flush()) return false;
-      std::memcpy(ring_.get() + at, data, take);
+      std::memcpy(ring_ + at, data, take);
       total_ += take;
       data += take;
       size -= take;
@@ -121,7 +127,7 @@ class Output {
     while (done < size) {
       const size_t at = RingAt(offset + done);
       const size_t take = std::min(size - done, ring_size_ - at);
-      std::memcpy(piece.data() + done, ring_.get() + at, take);
+      std::memcpy(piece.data() + done, ring_ + at, take);
       done += take;
     }
     return Append(piece.data(), size);
@@ -131,7 +137,7 @@ class Output {
     while (written_ < total_) {
       const size_t at = RingAt(written_);
       const size_t take = static_cast<size_t>(std::min<uint64_t>(total_ - written_, ring_size_ - at));
-      if (!file_.Write(std::span<const uint8_t>(ring_.get() + at, take)).ok()) return false;
+      if (!file_.Write(std::span<const uint8_t>(ring_ + at, take)).ok()) return false;
       written_ += take;
     }
     return true;
@@ -154,8 +160,8 @@ class Output {
     while (summed_ < total_) {
       const size_t at = RingAt(summed_);
       const size_t take = static_cast<size_t>(std::min<uint64_t>(total_ - summed_, ring_size_ - at));
-      adler_ = Adler32(adler_, ring_.get() + at, take);
-      crc_ = Crc32c(crc_, ring_.get() + at, take);
+      adler_ = Adler32(adler_, ring_ + at, take);
+      crc_ = Crc32c(crc_, ring_ + at, take);
       summed_ += take;
     }
   }
@@ -168,7 +174,7 @@ class Output {
   uint32_t adler_ = kAdlerSeed;
   uint32_t crc_ = 0;
   size_t ring_size_;
-  std::unique_ptr<uint8_t[]> ring_;
+  uint8_t* ring_ = nullptr;
 };
 
 std::mutex& SettingsLock() {
@@ -394,7 +400,8 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   auto commands_lock = TakeCommandsLock();
   BitReader command_bits(&command_words);
   BitReader source_bits(source_words ? &*source_words : nullptr);
-  Output output(out, job.new_size_limit, settings.self_copy_window);
+  DeltaScratch own_scratch;
+  Output output(out, job.new_size_limit, settings.self_copy_window, job.scratch ? *job.scratch : own_scratch);
   // Room for the longest literal (65535 bytes) and one copy piece.
   std::vector<uint8_t> piece(65536);
   uint32_t result = kOk;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -26,6 +27,13 @@ struct DeltaDecodeSettings {
 };
 void SetDeltaDecodeSettings(const DeltaDecodeSettings& settings);
 
+// Memory one record's decode hands on to the next, so that a package of many
+// records does not take (and have the system clear) fresh megabytes for each.
+struct DeltaScratch {
+  std::unique_ptr<uint8_t[]> ring;
+  size_t ring_size = 0;
+};
+
 struct DeltaJob {
   // The package, positioned at the record's "ULEB" tag.
   package::ByteSource* package = nullptr;
@@ -42,6 +50,8 @@ struct DeltaJob {
   uint32_t new_crc = 0;
   // Names the work file when it lies in a target folder.
   Journal* journal = nullptr;
+  // Kept between records by the caller; null: taken for this record alone.
+  DeltaScratch* scratch = nullptr;
 };
 
 // Decodes the record → 0 with `out` holding the rebuilt file (not yet

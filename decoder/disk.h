@@ -99,14 +99,20 @@ class CommitBatch {
   CommitBatch& operator=(const CommitBatch&) = delete;
   ~CommitBatch();
 
-  void Add(std::u16string work_path, std::u16string final_path);
+  // `journal` (when given) is told once the work file has its final name.
+  void Add(std::u16string work_path, std::u16string final_path, Journal* journal = nullptr);
   bool empty() const { return pending_.empty(); }
   // Final paths whose rename failed (their work files stay, journaled);
   // those renamed go to `renamed` when given.
   std::vector<std::u16string> Flush(std::vector<std::u16string>* renamed = nullptr);
 
  private:
-  std::vector<std::pair<std::u16string, std::u16string>> pending_;
+  struct Pending {
+    std::u16string work;
+    std::u16string final;
+    Journal* journal;
+  };
+  std::vector<Pending> pending_;
 };
 
 // Makes the given folders' entries durable (after deletions and creations):
@@ -152,6 +158,7 @@ class PartialFile {
   std::unique_ptr<platform::File> file_;
   std::u16string final_path_;
   std::u16string partial_path_;
+  Journal* journal_ = nullptr;
   uint64_t size_ = 0;
 };
 

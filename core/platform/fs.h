@@ -105,7 +105,8 @@ Status DeleteFile(std::u16string_view path);
 // Renames or moves a file or folder within one volume. Without
 // `replace_existing` an existing target is refused with kAlreadyExists.
 Status MoveFile(std::u16string_view from, std::u16string_view to, bool replace_existing);
-// Atomically puts `from` in place of the file `to` (same volume).
+// Atomically puts `from` in place of the file `to` (same volume), even when
+// `to` is read-only.
 Status RenameReplace(std::u16string_view from, std::u16string_view to);
 // Copies a file's content, attributes and last-write time, and syncs the copy
 // to disk. With `fail_if_exists` an existing target is refused with
