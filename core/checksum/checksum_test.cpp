@@ -37,10 +37,16 @@ TEST(Crc32c, PiecesMatchWhole) {
 TEST(Crc32c, HardwareMatchesPortable) {
   if (!Crc32cHardwareAvailable()) GTEST_SKIP() << "this processor has no CRC-32C instruction";
   const std::vector<uint8_t> data = RandomData(100000);
-  // Every length 0..80 covers the 32-byte steps and the 0..31-byte tail.
-  for (size_t n = 0; n <= 80; ++n)
+  // Every length 0..80 covers the 8-byte steps and the tail; the others the
+  // edges of the three-block runs (3 x 256 and 3 x 8192 bytes).
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 80; ++n) lengths.push_back(n);
+  for (size_t n : {767u, 768u, 769u, 775u, 776u, 1536u, 24575u, 24576u, 24577u, 25344u, 50000u, 99990u})
+    lengths.push_back(n);
+  for (size_t n : lengths) {
     EXPECT_EQ(Crc32cHardware(0, data.data() + 3, n), Crc32cPortable(0, data.data() + 3, n)) << n;
-  EXPECT_EQ(Crc32cHardware(0, data.data(), data.size()), Crc32cPortable(0, data.data(), data.size()));
+    EXPECT_EQ(Crc32cHardware(0x12345678u, data.data(), n), Crc32cPortable(0x12345678u, data.data(), n)) << n;
+  }
 }
 
 TEST(Adler32, SeededWithAllOnes) {
