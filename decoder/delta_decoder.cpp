@@ -400,8 +400,13 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   auto commands_lock = TakeCommandsLock();
   BitReader command_bits(&command_words);
   BitReader source_bits(source_words ? &*source_words : nullptr);
+  // Only a Sable record copies from the file itself; for the others the ring
+  // is just the write buffer, and a small one spares the system clearing
+  // pages for a copy of the whole file.
+  constexpr size_t kWriteBuffer = size_t{1} << 20;
+  const size_t window = sable ? settings.self_copy_window : std::min(kWriteBuffer, settings.self_copy_window);
   DeltaScratch own_scratch;
-  Output output(out, job.new_size_limit, settings.self_copy_window, job.scratch ? *job.scratch : own_scratch);
+  Output output(out, job.new_size_limit, window, job.scratch ? *job.scratch : own_scratch);
   // Room for the longest literal (65535 bytes) and one copy piece.
   std::vector<uint8_t> piece(65536);
   uint32_t result = kOk;
