@@ -220,17 +220,19 @@ TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
   choices.buffer_size = kSmallBlocks;
   choices.sable = true;
   ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
-  // OLD mapped or read; the file's own bytes from memory, or, with a window
-  // smaller than the distance back (and than one checksummed span), read
-  // back from what was written.
-  const struct {
-    bool map;
-    size_t window;
-  } cases[] = {{true, DeltaDecodeSettings{}.self_copy_window}, {false, DeltaDecodeSettings{}.self_copy_window},
-               {true, 4000}, {false, 40000}};
+  // OLD mapped or read, its mapped pages kept or handed back every few
+  // kilobytes; the file's own bytes from memory, or, with a window smaller
+  // than the distance back (and than one checksummed span), read back from
+  // what was written.
+  const DeltaDecodeSettings standard;
+  const DeltaDecodeSettings cases[] = {standard,
+                                       {false, standard.self_copy_window, standard.old_resident_budget},
+                                       {true, 4000, 8192},
+                                       {false, 40000, standard.old_resident_budget}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "mapped " << c.map << ", window " << c.window);
-    SetDeltaDecodeSettings({c.map, c.window});
+    SCOPED_TRACE(::testing::Message() << "mapped " << c.map_old_files << ", window " << c.self_copy_window
+                                      << ", budget " << c.old_resident_budget);
+    SetDeltaDecodeSettings(c);
     const fs::path target = scratch_ / "target";
     fs::remove_all(target);
     EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);

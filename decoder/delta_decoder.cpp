@@ -194,11 +194,10 @@ DeltaDecodeSettings CurrentSettings() {
 // mapped, read with positioned reads.
 class OldFile {
  public:
-  // Above this many bytes touched, the mapping's pages are handed back, so a
-  // large OLD file does not make the process large.
-  static constexpr uint64_t kResidentBudget = 16u << 20;
-
-  bool Open(std::u16string_view path, bool map) {
+  // Above `resident_budget` bytes touched, the mapping's pages are handed
+  // back, so a large OLD file does not make the process large.
+  bool Open(std::u16string_view path, bool map, uint64_t resident_budget) {
+    resident_budget_ = resident_budget;
     if (map) {
       auto mapped = platform::MappedFile::Open(path);
       if (mapped.ok()) {
@@ -264,9 +263,9 @@ class OldFile {
  private:
   void Touched(uint64_t bytes) {
     // A file within the budget cannot go beyond it, however often its pages are read.
-    if (size_ <= kResidentBudget) return;
+    if (size_ <= resident_budget_) return;
     touched_ += bytes;
-    if (touched_ > kResidentBudget) {
+    if (touched_ > resident_budget_) {
       mapped_->DropResident();
       touched_ = 0;
     }
@@ -276,6 +275,7 @@ class OldFile {
   std::optional<platform::MappedFile> mapped_;
   uint64_t size_ = 0;
   uint64_t touched_ = 0;
+  uint64_t resident_budget_ = 0;
 };
 
 // Held while a record's commands run; a second thread of the same process
@@ -349,7 +349,7 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
 
   const DeltaDecodeSettings settings = CurrentSettings();
   OldFile old;
-  if (!old.Open(job.old_path, settings.map_old_files)) return kDeltaOldOpenFailed;
+  if (!old.Open(job.old_path, settings.map_old_files, settings.old_resident_budget)) return kDeltaOldOpenFailed;
   auto created = disk::PartialFile::Create(job.new_path, job.journal);
   if (!created.ok()) return kDeltaNewCreateFailed;
   out = std::move(created).value();

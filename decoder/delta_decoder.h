@@ -17,13 +17,17 @@ std::mutex& HeaderPairLock();
 
 // How records are decoded; the defaults serve every package. Tests turn
 // mapping off to run the read path a failed mapping takes, and shrink the
-// window so that copies from the file itself reach past it.
+// window and the budget so that copies from the file itself reach past the
+// window and mapped pages are handed back mid-file.
 struct DeltaDecodeSettings {
   // OLD files are mapped and copies served from the mapping.
   bool map_old_files = true;
   // The last bytes of the file being rebuilt kept in memory for copies from
   // the file itself; older bytes are read back from the written file.
   size_t self_copy_window = size_t{16} << 20;
+  // A mapped OLD file larger than this hands its pages back each time about
+  // this many bytes of it have been touched, so it never makes the process large.
+  uint64_t old_resident_budget = uint64_t{16} << 20;
 };
 void SetDeltaDecodeSettings(const DeltaDecodeSettings& settings);
 

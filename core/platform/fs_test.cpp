@@ -420,10 +420,14 @@ TEST(FileSystem, MappedFile) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(map->data()), map->size()), "mapped bytes");
   MappedFile moved = std::move(map.value());
   EXPECT_EQ(moved.size(), 12u);
+  // Pages handed back are read again from the file: the bytes stay.
+  moved.DropResident();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.data()), moved.size()), "mapped bytes");
   WriteText(dir / u"empty", "");
   Result<MappedFile> empty = MappedFile::Open(dir / u"empty");
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->size(), 0u);
+  empty->DropResident();  // nothing mapped: nothing to hand back
   EXPECT_FALSE(MappedFile::Open(dir / u"none").ok());
 }
 
