@@ -214,8 +214,9 @@ class OldFile {
   uint64_t size() const { return size_; }
   bool mapped() const { return mapped_.has_value(); }
 
-  // The Adler-32 of the whole file, from the format's seed.
-  uint32_t Adler() {
+  // The Adler-32 of the whole file, from the format's seed; none when the
+  // file cannot be read to its end.
+  std::optional<uint32_t> Adler() {
     uint32_t adler = kAdlerSeed;
     if (mapped_) {
       constexpr size_t kStep = 1u << 20;
@@ -229,7 +230,7 @@ class OldFile {
     std::vector<uint8_t> piece(256 * 1024);
     for (uint64_t at = 0; at < size_;) {
       const size_t take = static_cast<size_t>(std::min<uint64_t>(piece.size(), size_ - at));
-      if (file_->ReadAt(at, piece.data(), take) != take) return ~adler;  // cannot match
+      if (file_->ReadAt(at, piece.data(), take) != take) return std::nullopt;
       adler = Adler32(adler, piece.data(), take);
       at += take;
     }
@@ -318,9 +319,9 @@ uint32_t ReadHeader(package::ByteSource& in, package::DeltaHeader& header) {
   return kOk;
 }
 
-uint32_t OldFileAdler(OldFile& old) {
+std::optional<uint32_t> OldFileAdler(OldFile& old) {
   PrintNarrow("\r Loading dictionary...");
-  const uint32_t adler = old.Adler();
+  const std::optional<uint32_t> adler = old.Adler();
   PrintNarrow("\r Done loading dictionary, 100%% ");
   return adler;
 }
@@ -368,7 +369,7 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
     Print(u"\n\n Dictionary Size Mismatch! Exiting...\n\n");
     return fail(kDeltaOldSizeMismatch);
   }
-  if (OldFileAdler(old) != header.old_adler) {
+  if (OldFileAdler(old) != std::optional<uint32_t>(header.old_adler)) {
     Print(u"\n Dictionary Adler32 Mismatch! File already updated?");
     return fail(kDeltaOldAdlerMismatch);
   }
