@@ -208,6 +208,10 @@ TEST_F(ApplySafetyTest, SyncsComeBeforeRenamesAndAfterThem) {
   disk::SetCallObserver([&events](disk::DurableCall call, std::u16string_view path, std::u16string_view to) {
     events.push_back({call, std::u16string(path), std::u16string(to)});
   });
+  // Gone with the test even when an assertion ends it early.
+  struct ObserverReset {
+    ~ObserverReset() { disk::SetCallObserver({}); }
+  } reset_observer;
   struct Mode {
     const char* name;
     bool in_place;
@@ -244,7 +248,6 @@ TEST_F(ApplySafetyTest, SyncsComeBeforeRenamesAndAfterThem) {
     }
     EXPECT_GT(checked, 3u);
   }
-  disk::SetCallObserver({});
 }
 
 TEST_F(ApplySafetyTest, OneUpdateOfAFolderAtATime) {

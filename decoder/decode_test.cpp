@@ -229,6 +229,9 @@ TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
                                        {false, standard.self_copy_window, standard.old_resident_budget},
                                        {true, 4000, 8192},
                                        {false, 40000, standard.old_resident_budget}};
+  struct SettingsReset {
+    ~SettingsReset() { SetDeltaDecodeSettings({}); }
+  } reset_settings;
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mapped " << c.map_old_files << ", window " << c.self_copy_window
                                       << ", budget " << c.old_resident_budget);
@@ -241,7 +244,6 @@ TEST_F(DecodeTest, SableDeltasThatCopyFromTheFileBeingBuilt) {
     EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
     ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
   }
-  SetDeltaDecodeSettings({});
 }
 
 // A package laid out for signing, and a key pair: the private key at
