@@ -8,6 +8,8 @@
 
 #include "brambleworth_decoder.h"
 #include "core/platform/folder_lock.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
@@ -190,6 +192,61 @@ TEST_F(ApplySafetyTest, FullDiskAtEveryStepIsReportedAndRecovered) {
       ExpectSameTree(expected, Snapshot(work_));
       if (::testing::Test::HasFailure()) break;
     }
+  }
+}
+
+// Written bytes are made durable before they take their final names, and
+// the renames are made durable after them, whichever way the update runs.
+TEST_F(ApplySafetyTest, SyncsComeBeforeRenamesAndAfterThem) {
+  ASSERT_EQ(Build(), 0u);
+  struct Event {
+    disk::DurableCall call;
+    std::u16string path;
+    std::u16string to;
+  };
+  std::vector<Event> events;
+  disk::SetCallObserver([&events](disk::DurableCall call, std::u16string_view path, std::u16string_view to) {
+    events.push_back({call, std::u16string(path), std::u16string(to)});
+  });
+  // Gone with the test even when an assertion ends it early.
+  struct ObserverReset {
+    ~ObserverReset() { disk::SetCallObserver({}); }
+  } reset_observer;
+  struct Mode {
+    const char* name;
+    bool in_place;
+    int8_t rollback;
+  };
+  for (const Mode mode : {Mode{"fresh folder", false, 0}, Mode{"in place", true, 0}, Mode{"rollback", true, 1}}) {
+    SCOPED_TRACE(mode.name);
+    events.clear();
+    ApplyOptions options;
+    options.rollback = mode.rollback;
+    const fs::path target = mode.in_place ? FreshWorkCopy() : scratch_ / "fresh";
+    ASSERT_EQ(ApplyPackage(package_, mode.in_place ? work_ : old_, target, options), kOk);
+    size_t checked = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+      const Event& rename = events[i];
+      if (rename.call != disk::DurableCall::kRename) continue;
+      // Only a work file's rename publishes new bytes; setting an old file
+      // aside publishes nothing.
+      size_t closed = i;
+      for (size_t j = 0; j < i; ++j)
+        if (events[j].call == disk::DurableCall::kCloseWork && events[j].path == rename.path) closed = j;
+      if (closed == i) continue;
+      ++checked;
+      bool synced_before = false;
+      for (size_t j = closed + 1; j < i; ++j)
+        synced_before |= events[j].call == disk::DurableCall::kSyncFileSystem ||
+                         (events[j].call == disk::DurableCall::kSyncFile && events[j].path == rename.path);
+      bool synced_after = false;
+      for (size_t j = i + 1; j < events.size(); ++j)
+        synced_after |= events[j].call == disk::DurableCall::kSyncFileSystem ||
+                        (events[j].call == disk::DurableCall::kSyncFolder && events[j].path == ParentPath(rename.to));
+      EXPECT_TRUE(synced_before) << "renamed before its bytes were synced: " << Utf16ToUtf8(rename.to);
+      EXPECT_TRUE(synced_after) << "rename never made durable: " << Utf16ToUtf8(rename.to);
+    }
+    EXPECT_GT(checked, 3u);
   }
 }
 

@@ -274,6 +274,7 @@ class BlockLoop {
     job.new_size_limit = entry.size;
     job.new_crc = entry.crc;
     job.journal = context_.JournalFor(target);
+    job.scratch = &scratch_;
     disk::PartialFile out;
     uint32_t result = DecodeDeltaRecord(job, out);
     if ((result == kDeltaOldSizeMismatch || result == kDeltaOldAdlerMismatch) && backup.reused &&
@@ -307,6 +308,7 @@ class BlockLoop {
   OldFileReader reader_;
   BlockLoopState state_;
   std::vector<uint8_t> data_;
+  DeltaScratch scratch_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "decoder/copy_file.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "core/checksum/crc32c.h"
 #include "core/narration/narration.h"
@@ -24,13 +25,16 @@ uint32_t CopyBytes(std::u16string_view source, std::u16string_view destination, 
     Print(u"  :: copy_file failed! GetLastError >> %s", out.status().message());
     return kCopyFileSystemError;
   }
-  std::vector<uint8_t> buffer(kCopyPiece);
+  // As large as the file, up to a piece, and not cleared: a megabyte cleared
+  // and handed back for every small file costs more than copying it.
+  const size_t piece = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, std::max<uint64_t>(target.size, 1)));
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[piece]);
   uint32_t crc = 0;
   for (;;) {
-    const size_t got = (*in)->Read(buffer.data(), buffer.size());
+    const size_t got = (*in)->Read(buffer.get(), piece);
     if (got == 0) break;
-    crc = Crc32c(crc, buffer.data(), got);
-    auto status = out->Write(std::span<const uint8_t>(buffer.data(), got));
+    crc = Crc32c(crc, buffer.get(), got);
+    auto status = out->Write(std::span<const uint8_t>(buffer.get(), got));
     if (!status.ok()) {
       Print(u"  :: copy_file failed! GetLastError >> %s", status.message());
       return kCopyFileSystemError;

@@ -7,6 +7,7 @@
 
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
+#include "decoder/delta_decoder.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
 #include "package/byte_io.h"
@@ -223,24 +224,42 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
   std::string moved = base.substr(150000) + RandomBytes(300, 14) + base.substr(0, 150000);
   moved.insert(1000, std::string(5000, 'z') + "ab" + std::string(3000, 'z'));
   WriteFile(new_ / "moved.bin", moved);
-  struct Case {
+  // OLD mapped or read, its mapped pages kept or handed back every few
+  // kilobytes; the file's own bytes from memory, or, with a window smaller
+  // than the distance back (and than one checksummed span), read back from
+  // what was written.
+  const DeltaDecodeSettings standard;
+  const DeltaDecodeSettings settings[] = {standard,
+                                          {false, standard.self_copy_window, standard.old_resident_budget},
+                                          {true, 4000, 8192},
+                                          {false, 40000, standard.old_resident_budget}};
+  struct SettingsReset {
+    ~SettingsReset() { SetDeltaDecodeSettings({}); }
+  } reset_settings;
+  struct Method {
     const char* name;
     bool sable;
     bool thorough;
   };
-  for (const Case& c : {Case{"sable", true, false}, Case{"thorough", false, true}}) {
-    SCOPED_TRACE(c.name);
+  for (const Method& m : {Method{"sable", true, false}, Method{"thorough", false, true}}) {
+    SCOPED_TRACE(m.name);
     BuildChoices choices;
     choices.buffer_size = kSmallBlocks;
-    choices.sable = c.sable;
-    choices.thorough = c.thorough;
+    choices.sable = m.sable;
+    choices.thorough = m.thorough;
     ASSERT_EQ(BuildPackage(old_, new_, package_, {}, choices), 0u);
-    const fs::path target = scratch_ / (std::string("target-") + c.name);
-    EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
-    ExpectSame(NewTree(), Snapshot(target));
-    FreshWorkCopy();
-    EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
-    ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
+    for (const auto& c : settings) {
+      SCOPED_TRACE(::testing::Message() << "mapped " << c.map_old_files << ", window " << c.self_copy_window
+                                        << ", budget " << c.old_resident_budget);
+      SetDeltaDecodeSettings(c);
+      const fs::path target = scratch_ / "target";
+      fs::remove_all(target);
+      EXPECT_EQ(ApplyPackage(package_, old_, target), kOk);
+      ExpectSame(NewTree(), Snapshot(target));
+      FreshWorkCopy();
+      EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
+      ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
+    }
   }
 }
 

@@ -141,7 +141,7 @@ inline constexpr VersionSlot kVersionSlots[] = {
 };
 
 // ---- Sizes -------------------------------------------------------------------------------------
-inline constexpr size_t kChecksumPiece = 16384;
+inline constexpr size_t kChecksumPiece = 64 * 1024;  // below the size malloc maps on its own
 inline constexpr size_t kCopyPiece = 1u << 20;
 
 }  // namespace bw::decoder

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -68,86 +69,214 @@ class BitReader {
   int left_ = 0;
 };
 
-// The rebuilt file: appended through a buffer, read back for copies from
-// itself, checksummed as it grows.
+// Bytes are checksummed from the ring once this many have gathered there,
+// still in the first-level cache: one pass per span instead of a call per
+// command, most of which move a few dozen bytes.
+constexpr size_t kFusedPiece = 16 * 1024;
+
+// The rebuilt file: checksummed as it grows and written out in large pieces.
+// Its most recent bytes stay in memory (a ring of up to `window` bytes), so a
+// copy from the file itself is served from memory; only a source further back
+// than the ring, already written out by then, is read back from the file.
 class Output {
  public:
-  Output(disk::PartialFile& file, uint64_t limit) : file_(file), limit_(limit) {
-    buffer_.reserve(kCopyPiece);
+  Output(disk::PartialFile& file, uint64_t limit, size_t window, DeltaScratch& scratch)
+      : file_(file),
+        limit_(limit),
+        ring_size_(static_cast<size_t>(std::clamp<uint64_t>(limit, 1, std::max<size_t>(window, 1)))) {
+    // Left uninitialised: every byte is written before it is read, and
+    // clearing megabytes per file would cost more than the copies.
+    if (scratch.ring_size < ring_size_) {
+      scratch.ring.reset();
+      scratch.ring.reset(new uint8_t[ring_size_]);
+      scratch.ring_size = ring_size_;
+    }
+    ring_ = scratch.ring.get();
   }
 
   bool Append(const uint8_t* data, size_t size) {
     if (size > limit_ - total_) return false;
-    adler_ = Adler32(adler_, data, size);
-    crc_ = Crc32c(crc_, data, size);
-    total_ += size;
     while (size > 0) {
-      const size_t take = std::min(size, kCopyPiece - buffer_.size());
-      buffer_.insert(buffer_.end(), data, data + take);
+      const size_t at = RingAt(total_);
+      const size_t take = std::min({size, ring_size_ - at, kFusedPiece});
+      // Ring bytes are checksummed and written out before they are overwritten.
+      if (total_ + take - summed_ > ring_size_) Sum();
+      if (total_ + take - written_ > ring_size_ && !Flush()) return false;
+      std::memcpy(ring_ + at, data, take);
+      total_ += take;
       data += take;
       size -= take;
-      if (buffer_.size() == kCopyPiece && !Flush()) return false;
+      if (total_ - summed_ >= kFusedPiece) Sum();
     }
     return true;
   }
 
-  // Reads bytes already produced at `offset`.
-  bool ReadBack(uint64_t offset, uint8_t* data, size_t size) {
-    if (offset > total_ || size > total_ - offset) return false;
-    return Flush() && file_.ReadBack(offset, data, size);
+  // Appends `size` bytes produced earlier, from `offset` on; all of them
+  // must exist already (an overlapping copy is made piece by piece by the
+  // caller).
+  bool AppendOwn(uint64_t offset, size_t size, std::vector<uint8_t>& piece) {
+    if (offset > total_ || size > total_ - offset || size > piece.size()) return false;
+    const uint64_t ring_start = total_ - std::min<uint64_t>(total_, ring_size_);
+    size_t done = 0;
+    if (offset < ring_start) {
+      // Older than the ring: written out already, since the ring never holds
+      // more unwritten bytes than it has room for.
+      done = static_cast<size_t>(std::min<uint64_t>(size, ring_start - offset));
+      if (!file_.ReadBack(offset, piece.data(), done)) return false;
+    }
+    while (done < size) {
+      const size_t at = RingAt(offset + done);
+      const size_t take = std::min(size - done, ring_size_ - at);
+      std::memcpy(piece.data() + done, ring_ + at, take);
+      done += take;
+    }
+    return Append(piece.data(), size);
   }
 
   bool Flush() {
-    if (buffer_.empty()) return true;
-    const bool ok = file_.Write(buffer_).ok();
-    buffer_.clear();
-    return ok;
+    while (written_ < total_) {
+      const size_t at = RingAt(written_);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(total_ - written_, ring_size_ - at));
+      if (!file_.Write(std::span<const uint8_t>(ring_ + at, take)).ok()) return false;
+      written_ += take;
+    }
+    return true;
   }
 
   uint64_t total() const { return total_; }
-  uint32_t adler() const { return adler_; }
-  uint32_t crc() const { return crc_; }
+  uint32_t adler() {
+    Sum();
+    return adler_;
+  }
+  uint32_t crc() {
+    Sum();
+    return crc_;
+  }
 
  private:
+  size_t RingAt(uint64_t offset) const { return static_cast<size_t>(offset % ring_size_); }
+
+  void Sum() {
+    while (summed_ < total_) {
+      const size_t at = RingAt(summed_);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(total_ - summed_, ring_size_ - at));
+      adler_ = Adler32(adler_, ring_ + at, take);
+      crc_ = Crc32c(crc_, ring_ + at, take);
+      summed_ += take;
+    }
+  }
+
   disk::PartialFile& file_;
   uint64_t limit_;
   uint64_t total_ = 0;
+  uint64_t summed_ = 0;
+  uint64_t written_ = 0;
   uint32_t adler_ = kAdlerSeed;
   uint32_t crc_ = 0;
-  std::vector<uint8_t> buffer_;
+  size_t ring_size_;
+  uint8_t* ring_ = nullptr;
 };
 
-// The OLD file, read by offset either from its mapping or with reads.
+std::mutex& SettingsLock() {
+  static std::mutex lock;
+  return lock;
+}
+DeltaDecodeSettings& Settings() {
+  static DeltaDecodeSettings settings;
+  return settings;
+}
+DeltaDecodeSettings CurrentSettings() {
+  std::lock_guard<std::mutex> lock(SettingsLock());
+  return Settings();
+}
+
+// The OLD file: mapped once and read from the mapping, or, where it cannot be
+// mapped, read with positioned reads.
 class OldFile {
  public:
-  bool Open(std::u16string_view path) {
+  // Above `resident_budget` bytes touched, the mapping's pages are handed
+  // back, so a large OLD file does not make the process large.
+  bool Open(std::u16string_view path, bool map, uint64_t resident_budget) {
+    resident_budget_ = resident_budget;
+    if (map) {
+      auto mapped = platform::MappedFile::Open(path);
+      if (mapped.ok()) {
+        mapped_.emplace(std::move(mapped).value());
+        size_ = mapped_->size();
+        return true;
+      }
+    }
     auto file = platform::OpenFile(path, platform::OpenMode::kRead);
     if (!file.ok()) return false;
     file_ = std::move(file).value();
     return file_->Size(&size_);
   }
-  bool Map(std::u16string_view path) {
-    auto mapped = platform::MappedFile::Open(path);
-    if (!mapped.ok()) return false;
-    mapped_.emplace(std::move(mapped).value());
-    return mapped_->size() == size_;
-  }
   uint64_t size() const { return size_; }
-  platform::File& file() { return *file_; }
+  bool mapped() const { return mapped_.has_value(); }
 
-  bool Read(uint64_t offset, uint8_t* data, size_t size) {
-    if (offset > size_ || size > size_ - offset) return false;
+  // The Adler-32 of the whole file, from the format's seed; none when the
+  // file cannot be read to its end.
+  std::optional<uint32_t> Adler() {
+    uint32_t adler = kAdlerSeed;
     if (mapped_) {
-      std::copy_n(mapped_->data() + offset, size, data);
+      constexpr size_t kStep = 1u << 20;
+      for (uint64_t at = 0; at < size_; at += kStep) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(kStep, size_ - at));
+        adler = Adler32(adler, mapped_->data() + at, take);
+        Touched(take);
+      }
+      return adler;
+    }
+    std::vector<uint8_t> piece(256 * 1024);
+    for (uint64_t at = 0; at < size_;) {
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(piece.size(), size_ - at));
+      if (file_->ReadAt(at, piece.data(), take) != take) return std::nullopt;
+      adler = Adler32(adler, piece.data(), take);
+      at += take;
+    }
+    return adler;
+  }
+
+  // Appends `length` bytes from `offset` to `output`; false when they lie
+  // outside the file or cannot be read (Append's own failure is told apart
+  // by `output_failed`).
+  bool CopyTo(uint64_t offset, uint64_t length, Output& output, std::vector<uint8_t>& piece,
+              bool& output_failed) {
+    if (offset > size_ || length > size_ - offset) return false;
+    if (mapped_) {
+      output_failed = !output.Append(mapped_->data() + offset, static_cast<size_t>(length));
+      // Pages touched, not bytes: a short copy still brings in a whole page.
+      Touched(length + 4096);
       return true;
     }
-    return file_->Seek(offset) && file_->ReadExactly(data, size);
+    for (uint64_t done = 0; done < length;) {
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(length - done, piece.size()));
+      if (file_->ReadAt(offset + done, piece.data(), take) != take) return false;
+      if (!output.Append(piece.data(), take)) {
+        output_failed = true;
+        return true;
+      }
+      done += take;
+    }
+    return true;
   }
 
  private:
+  void Touched(uint64_t bytes) {
+    // A file within the budget cannot go beyond it, however often its pages are read.
+    if (size_ <= resident_budget_) return;
+    touched_ += bytes;
+    if (touched_ > resident_budget_) {
+      mapped_->DropResident();
+      touched_ = 0;
+    }
+  }
+
   std::unique_ptr<platform::File> file_;
   std::optional<platform::MappedFile> mapped_;
   uint64_t size_ = 0;
+  uint64_t touched_ = 0;
+  uint64_t resident_budget_ = 0;
 };
 
 // Held while a record's commands run; a second thread of the same process
@@ -190,16 +319,9 @@ uint32_t ReadHeader(package::ByteSource& in, package::DeltaHeader& header) {
   return kOk;
 }
 
-uint32_t OldFileAdler(OldFile& old) {
-  std::vector<uint8_t> piece(package::kDictionaryReadPiece);
-  uint32_t adler = kAdlerSeed;
-  old.file().Seek(0);
+std::optional<uint32_t> OldFileAdler(OldFile& old) {
   PrintNarrow("\r Loading dictionary...");
-  for (;;) {
-    const size_t got = old.file().Read(piece.data(), piece.size());
-    if (got == 0) break;
-    adler = Adler32(adler, piece.data(), got);
-  }
+  const std::optional<uint32_t> adler = old.Adler();
   PrintNarrow("\r Done loading dictionary, 100%% ");
   return adler;
 }
@@ -209,6 +331,11 @@ uint32_t OldFileAdler(OldFile& old) {
 std::mutex& HeaderPairLock() {
   static std::mutex lock;
   return lock;
+}
+
+void SetDeltaDecodeSettings(const DeltaDecodeSettings& settings) {
+  std::lock_guard<std::mutex> lock(SettingsLock());
+  Settings() = settings;
 }
 
 uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
@@ -221,8 +348,9 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   Print(u"\n Entering %s Decode Mode...", sable ? u"Sable" : u"Normal");
   Print(u"\n Restoring Dictionary info [Size: %5d, Adler32: 0x%08X]", header.old_size, header.old_adler);
 
+  const DeltaDecodeSettings settings = CurrentSettings();
   OldFile old;
-  if (!old.Open(job.old_path)) return kDeltaOldOpenFailed;
+  if (!old.Open(job.old_path, settings.map_old_files, settings.old_resident_budget)) return kDeltaOldOpenFailed;
   auto created = disk::PartialFile::Create(job.new_path, job.journal);
   if (!created.ok()) return kDeltaNewCreateFailed;
   out = std::move(created).value();
@@ -241,7 +369,7 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
     Print(u"\n\n Dictionary Size Mismatch! Exiting...\n\n");
     return fail(kDeltaOldSizeMismatch);
   }
-  if (OldFileAdler(old) != header.old_adler) {
+  if (OldFileAdler(old) != std::optional<uint32_t>(header.old_adler)) {
     Print(u"\n Dictionary Adler32 Mismatch! File already updated?");
     return fail(kDeltaOldAdlerMismatch);
   }
@@ -251,10 +379,9 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   command_count = package::LoadU32(reinterpret_cast<const uint8_t*>(&command_count));
   if (command_count < 1) return fail(kDeltaNoCommands);
 
-  if (header.map_old_file != 0) {
-    Print(u"\n Using memory mapped file\n");
-    if (!old.Map(job.old_path)) return fail(kDeltaMapFailed);
-  }
+  // The record's map flag asks for what is done anyway: the OLD file is
+  // mapped whenever it can be.
+  if (old.mapped()) Print(u"\n Using memory mapped file\n");
 
   // Each pool reads its length word and leaves the source at the next one;
   // allocation failures and streams past the record end set a pool's error.
@@ -274,7 +401,13 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   auto commands_lock = TakeCommandsLock();
   BitReader command_bits(&command_words);
   BitReader source_bits(source_words ? &*source_words : nullptr);
-  Output output(out, job.new_size_limit);
+  // Only a Sable record copies from the file itself; for the others the ring
+  // is just the write buffer, and a small one spares the system clearing
+  // pages for a copy of the whole file.
+  constexpr size_t kWriteBuffer = size_t{1} << 20;
+  const size_t window = sable ? settings.self_copy_window : std::min(kWriteBuffer, settings.self_copy_window);
+  DeltaScratch own_scratch;
+  Output output(out, job.new_size_limit, window, job.scratch ? *job.scratch : own_scratch);
   // Room for the longest literal (65535 bytes) and one copy piece.
   std::vector<uint8_t> piece(65536);
   uint32_t result = kOk;
@@ -302,15 +435,24 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
       result = kDeltaNewAdlerMismatch;
       break;
     }
+    if (!from_new) {
+      bool output_failed = false;
+      if (!old.CopyTo(offset, length, output, piece, output_failed))
+        result = kDeltaSeekFailed;
+      else if (output_failed)
+        result = kDeltaNewAdlerMismatch;
+      continue;
+    }
+    // From the file itself, in pieces: each piece must lie wholly in what
+    // was produced before it, so a source may overlap the copy by whole
+    // pieces but never read bytes the same piece is about to write.
     for (uint64_t done = 0; done < length;) {
       const size_t take = static_cast<size_t>(std::min<uint64_t>(length - done, package::kCopyPieceSize));
-      const bool read = from_new ? output.ReadBack(offset + done, piece.data(), take)
-                                 : old.Read(offset + done, piece.data(), take);
-      if (!read) {
+      if (offset + done > output.total() || take > output.total() - (offset + done)) {
         result = kDeltaSeekFailed;
         break;
       }
-      if (!output.Append(piece.data(), take)) {
+      if (!output.AppendOwn(offset + done, take, piece)) {
         result = kDeltaNewAdlerMismatch;
         break;
       }

@@ -1,7 +1,9 @@
 // Rebuilds one NEW file from its OLD file and a QTB3 delta record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -12,6 +14,29 @@ namespace bw::decoder {
 
 // Serialises reading enciphered header pairs across threads of one process.
 std::mutex& HeaderPairLock();
+
+// How records are decoded; the defaults serve every package. Tests turn
+// mapping off to run the read path a failed mapping takes, and shrink the
+// window and the budget so that copies from the file itself reach past the
+// window and mapped pages are handed back mid-file.
+struct DeltaDecodeSettings {
+  // OLD files are mapped and copies served from the mapping.
+  bool map_old_files = true;
+  // The last bytes of the file being rebuilt kept in memory for copies from
+  // the file itself; older bytes are read back from the written file.
+  size_t self_copy_window = size_t{16} << 20;
+  // A mapped OLD file larger than this hands its pages back each time about
+  // this many bytes of it have been touched, so it never makes the process large.
+  uint64_t old_resident_budget = uint64_t{16} << 20;
+};
+void SetDeltaDecodeSettings(const DeltaDecodeSettings& settings);
+
+// Memory one record's decode hands on to the next, so that a package of many
+// records does not take (and have the system clear) fresh megabytes for each.
+struct DeltaScratch {
+  std::unique_ptr<uint8_t[]> ring;
+  size_t ring_size = 0;
+};
 
 struct DeltaJob {
   // The package, positioned at the record's "ULEB" tag.
@@ -29,6 +54,8 @@ struct DeltaJob {
   uint32_t new_crc = 0;
   // Names the work file when it lies in a target folder.
   Journal* journal = nullptr;
+  // Kept between records by the caller; null: taken for this record alone.
+  DeltaScratch* scratch = nullptr;
 };
 
 // Decodes the record → 0 with `out` holding the rebuilt file (not yet

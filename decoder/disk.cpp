@@ -1,6 +1,8 @@
 #include "decoder/disk.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/checksum/crc32c.h"
@@ -19,7 +21,28 @@ FaultHook& Hook() {
 }
 uint64_t g_steps = 0;
 
+CallObserver& Observer() {
+  static CallObserver observer;
+  return observer;
+}
+
+void Tell(DurableCall call, std::u16string_view path, std::u16string_view to = {}) {
+  if (Observer()) Observer()(call, path, to);
+}
+
+platform::Status SyncDirectory(std::u16string_view path) {
+  Tell(DurableCall::kSyncFolder, path);
+  return platform::SyncDirectory(path);
+}
+
+platform::Status SyncFileSystem(std::u16string_view path) {
+  Tell(DurableCall::kSyncFileSystem, path);
+  return platform::SyncFileSystem(path);
+}
+
 }  // namespace
+
+void SetCallObserver(CallObserver observer) { Observer() = std::move(observer); }
 
 void SetFaultHook(FaultHook hook) {
   Hook() = std::move(hook);
@@ -47,10 +70,7 @@ platform::Status CreateDirectories(std::u16string_view path) {
 
 platform::Status MoveReplace(std::u16string_view from, std::u16string_view to) {
   if (Step()) return InjectedFault(to);
-  // Windows refuses to replace a read-only file; POSIX does not care.
-  auto attributes = platform::GetAttributes(to);
-  if (attributes.ok() && (*attributes & platform::kAttributeReadOnly) != 0)
-    platform::SetAttributes(to, *attributes & ~platform::kAttributeReadOnly);
+  Tell(DurableCall::kRename, from, to);
   auto status = platform::RenameReplace(from, to);
   Step();
   return status;
@@ -58,6 +78,7 @@ platform::Status MoveReplace(std::u16string_view from, std::u16string_view to) {
 
 platform::Status Move(std::u16string_view from, std::u16string_view to) {
   if (Step()) return InjectedFault(to);
+  Tell(DurableCall::kRename, from, to);
   auto status = platform::MoveFile(from, to, false);
   Step();
   return status;
@@ -117,6 +138,7 @@ PartialFile::PartialFile(PartialFile&& other) noexcept
     : file_(std::move(other.file_)),
       final_path_(std::move(other.final_path_)),
       partial_path_(std::move(other.partial_path_)),
+      journal_(other.journal_),
       size_(other.size_) {
   other.file_.reset();
 }
@@ -127,6 +149,7 @@ PartialFile& PartialFile::operator=(PartialFile&& other) noexcept {
     file_ = std::move(other.file_);
     final_path_ = std::move(other.final_path_);
     partial_path_ = std::move(other.partial_path_);
+    journal_ = other.journal_;
     size_ = other.size_;
     other.file_.reset();
   }
@@ -140,6 +163,7 @@ platform::Result<PartialFile> PartialFile::Create(std::u16string_view final_path
     auto reserved = journal->Reserve(WorkKind::kPartial, final_path);
     if (!reserved.ok()) return reserved.status();
     partial.partial_path_ = std::move(reserved).value();
+    partial.journal_ = journal;
   } else {
     // The rollback folder is ours alone and goes as a whole.
     partial.partial_path_ = JoinPath(ParentPath(final_path), Journal::RandomWorkName());
@@ -173,10 +197,9 @@ platform::Status PartialFile::Write(std::span<const uint8_t> bytes) {
 }
 
 bool PartialFile::ReadBack(uint64_t offset, void* data, size_t size) {
-  if (!file_ || offset + size > size_) return false;
-  if (!file_->Seek(offset)) return false;
-  const bool ok = file_->ReadExactly(data, size);
-  return file_->Seek(size_) && ok;
+  if (!file_ || offset > size_ || size > size_ - offset) return false;
+  // A positioned read leaves the write position where it is.
+  return file_->ReadAt(offset, data, size) == size;
 }
 
 platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, CommitBatch* batch) {
@@ -187,7 +210,9 @@ platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, C
   }
   // Without a batch the bytes must be durable before the rename; a batch
   // syncs them all at once before its renames.
+  if (batch == nullptr) Tell(DurableCall::kSyncFile, partial_path_);
   const bool closed = (batch != nullptr || file_->Sync()) && file_->Close();
+  if (closed) Tell(DurableCall::kCloseWork, partial_path_);
   platform::Status status = file_->status();
   file_.reset();
   Step();
@@ -199,7 +224,7 @@ platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, C
   // shows the new bytes with the old mode.
   SetAttributesAndTime(partial_path_, attributes, write_time);
   if (batch != nullptr) {
-    batch->Add(std::move(partial_path_), final_path_);
+    batch->Add(std::move(partial_path_), final_path_, journal_);
     partial_path_.clear();
     return {};
   }
@@ -208,14 +233,17 @@ platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, C
     Abandon();
     return status;
   }
+  if (journal_ != nullptr) journal_->Settled(partial_path_);
   partial_path_.clear();
-  platform::SyncDirectory(ParentPath(final_path_));
+  SyncDirectory(ParentPath(final_path_));
   return {};
 }
 
 void PartialFile::Abandon() {
   file_.reset();
-  if (!partial_path_.empty() && platform::Exists(partial_path_)) DeleteFile(partial_path_);
+  if (!partial_path_.empty() && platform::Exists(partial_path_) && DeleteFile(partial_path_).ok() &&
+      journal_ != nullptr)
+    journal_->Settled(partial_path_);
   partial_path_.clear();
 }
 
@@ -226,8 +254,8 @@ CommitBatch::~CommitBatch() {
   // next run removes them.
 }
 
-void CommitBatch::Add(std::u16string work_path, std::u16string final_path) {
-  pending_.emplace_back(std::move(work_path), std::move(final_path));
+void CommitBatch::Add(std::u16string work_path, std::u16string final_path, Journal* journal) {
+  pending_.push_back({std::move(work_path), std::move(final_path), journal});
 }
 
 std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* renamed) {
@@ -237,14 +265,15 @@ std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* rena
   // known to be on the disk never take a final name, since a power loss would
   // leave it holding a file of the right name and the wrong content; their
   // work files stay journaled and the next run writes them again.
-  if (!platform::SyncFileSystem(pending_.front().first).ok()) {
-    for (auto& [work, final] : pending_) failed.push_back(final);
+  if (!SyncFileSystem(pending_.front().work).ok()) {
+    for (auto& [work, final, journal] : pending_) failed.push_back(final);
     pending_.clear();
     return failed;
   }
   std::vector<std::u16string> folders;
-  for (auto& [work, final] : pending_) {
+  for (auto& [work, final, journal] : pending_) {
     if (MoveReplace(work, final).ok()) {
+      if (journal != nullptr) journal->Settled(work);
       folders.emplace_back(ParentPath(final));
       if (renamed != nullptr) renamed->push_back(final);
     } else {
@@ -260,18 +289,37 @@ void SyncFolders(const std::vector<std::u16string>& folders) {
   std::vector<std::u16string> unique(folders);
   std::sort(unique.begin(), unique.end());
   unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-  for (const auto& folder : unique) platform::SyncDirectory(folder);
+  if (unique.size() == 1) {
+    SyncDirectory(unique.front());
+    return;
+  }
+  // Folders reached through a link may lie on another file system: each one
+  // holding more than one folder is synced once, the rest folder by folder.
+  std::map<uint64_t, std::vector<const std::u16string*>> by_system;
+  for (const auto& folder : unique) {
+    auto id = platform::FileSystemId(folder);
+    if (id.ok()) {
+      by_system[*id].push_back(&folder);
+    } else {
+      SyncDirectory(folder);
+    }
+  }
+  for (const auto& [id, group] : by_system) {
+    if (group.size() > 1 && SyncFileSystem(*group.front()).ok()) continue;
+    for (const std::u16string* folder : group) SyncDirectory(*folder);
+  }
 }
 
 bool FileCrc32c(std::u16string_view path, uint32_t* crc) {
   auto file = platform::OpenFile(path, platform::OpenMode::kRead);
   if (!file.ok()) return false;
-  std::vector<uint8_t> buffer(kChecksumPiece);
+  // Not cleared: every byte is read into before it is used.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChecksumPiece]);
   uint32_t running = 0;
   for (;;) {
-    const size_t got = (*file)->Read(buffer.data(), buffer.size());
+    const size_t got = (*file)->Read(buffer.get(), kChecksumPiece);
     if (got == 0) break;
-    running = Crc32c(running, buffer.data(), got);
+    running = Crc32c(running, buffer.get(), got);
   }
   if (!(*file)->status().ok()) return false;
   *crc = running;

@@ -49,6 +49,20 @@ bool Step();
 // The error of a change the hook made fail.
 platform::Status InjectedFault(std::u16string_view path);
 
+// ---- Watching what is made durable ------------------------------------------------
+// An observer told of every sync and rename, in the order they are made, so a
+// test can check that bytes are durable before they take their final names
+// and that renames are made durable after.
+enum class DurableCall {
+  kCloseWork,       // a work file written in full and closed
+  kSyncFile,        // one file's bytes synced
+  kSyncFileSystem,  // everything on the file system holding `path`
+  kSyncFolder,      // one folder's entries
+  kRename,          // `path` renamed to `to`
+};
+using CallObserver = std::function<void(DurableCall call, std::u16string_view path, std::u16string_view to)>;
+void SetCallObserver(CallObserver observer);
+
 // ---- Plain changes ------------------------------------------------------------------
 platform::Status CreateDirectories(std::u16string_view path);
 // Renames `from` over `to` in one atomic step. Every use stays inside one
@@ -85,17 +99,25 @@ class CommitBatch {
   CommitBatch& operator=(const CommitBatch&) = delete;
   ~CommitBatch();
 
-  void Add(std::u16string work_path, std::u16string final_path);
+  // `journal` (when given) is told once the work file has its final name.
+  void Add(std::u16string work_path, std::u16string final_path, Journal* journal = nullptr);
   bool empty() const { return pending_.empty(); }
   // Final paths whose rename failed (their work files stay, journaled);
   // those renamed go to `renamed` when given.
   std::vector<std::u16string> Flush(std::vector<std::u16string>* renamed = nullptr);
 
  private:
-  std::vector<std::pair<std::u16string, std::u16string>> pending_;
+  struct Pending {
+    std::u16string work;
+    std::u16string final;
+    Journal* journal;
+  };
+  std::vector<Pending> pending_;
 };
 
-// Makes the given folders' entries durable (after deletions and creations).
+// Makes the given folders' entries durable (after deletions and creations):
+// one folder by its own sync, several on one file system by one sync of
+// that file system, which costs about what one folder's sync costs.
 void SyncFolders(const std::vector<std::u16string>& folders);
 
 // ---- Writing a file beside its final name ---------------------------------------------
@@ -123,7 +145,8 @@ class PartialFile {
 
   // Appends all bytes or reports the error (a full disk).
   platform::Status Write(std::span<const uint8_t> bytes);
-  // Reads back `size` bytes already written at `offset`.
+  // Reads back `size` bytes already written at `offset` (a positioned read:
+  // the next write still appends).
   bool ReadBack(uint64_t offset, void* data, size_t size);
   // Sets attributes and time, closes, and queues the rename in `batch` (or
   // syncs and renames at once when `batch` is null).
@@ -135,6 +158,7 @@ class PartialFile {
   std::unique_ptr<platform::File> file_;
   std::u16string final_path_;
   std::u16string partial_path_;
+  Journal* journal_ = nullptr;
   uint64_t size_ = 0;
 };
 

@@ -147,6 +147,11 @@ platform::Result<std::u16string> Journal::Reserve(WorkKind kind, std::u16string_
   }
 }
 
+void Journal::Settled(std::u16string_view work_path) {
+  const std::u16string_view relative = RelativePath(work_path, root_);
+  if (!relative.empty()) settled_.emplace(relative);
+}
+
 platform::Status Journal::RecordTempFolder(std::u16string_view folder) {
   return Append({WorkKind::kTempFolder, std::u16string(folder), {}});
 }

@@ -68,6 +68,10 @@ class Journal {
   // Records a folder outside the root (the rollback folder).
   platform::Status RecordTempFolder(std::u16string_view folder);
   platform::Status RecordCommit();
+  // A work file of this run is gone (renamed into place or deleted), so the
+  // final clean-up need not look for it.
+  void Settled(std::u16string_view work_path);
+  bool IsSettled(const JournalRecord& record) const { return settled_.contains(record.work); }
   // Makes the records written so far durable, and the journal's own name.
   platform::Status Sync();
   // The update is complete and no work file is left: the journal goes.
@@ -85,6 +89,7 @@ class Journal {
 
   std::u16string root_;
   std::unordered_set<std::u16string> listed_;
+  std::unordered_set<std::u16string> settled_;  // relative work paths
   std::u16string path_;  // chosen on first use
   bool read_ = false;
   std::vector<JournalRecord> earlier_;

@@ -76,7 +76,8 @@ bool RemoveWorkFiles(DecodeContext& context) {
   Journal& journal = *context.journal;
   bool all = true;
   for (const JournalRecord& record : journal.records()) {
-    if (record.kind == WorkKind::kCommit || record.kind == WorkKind::kTempFolder) continue;
+    if (record.kind == WorkKind::kCommit || record.kind == WorkKind::kTempFolder || journal.IsSettled(record))
+      continue;
     const std::u16string work = WorkPath(journal, record);
     if (platform::IsRegularFile(work) && !disk::DeleteFile(work).ok()) {
       Print(u"\n ERROR: the work file '%s' could not be removed", work);

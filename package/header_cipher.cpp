@@ -22,9 +22,7 @@ void SetKey(std::span<const uint8_t> key, BF_KEY& schedule) {
 }
 
 template <bool kEncipher>
-void Run(std::span<const uint8_t> key, std::span<uint8_t> data) {
-  BF_KEY schedule;
-  SetKey(key, schedule);
+void Run(const BF_KEY& schedule, std::span<uint8_t> data) {
   for (size_t i = 0; i + 8 <= data.size(); i += 8) {
     // The format loads both halves little-endian, unlike the published
     // big-endian convention.
@@ -36,6 +34,13 @@ void Run(std::span<const uint8_t> key, std::span<uint8_t> data) {
     StoreU32(data.data() + i, static_cast<uint32_t>(block[0]));
     StoreU32(data.data() + i + 4, static_cast<uint32_t>(block[1]));
   }
+}
+
+template <bool kEncipher>
+void Run(std::span<const uint8_t> key, std::span<uint8_t> data) {
+  BF_KEY schedule;
+  SetKey(key, schedule);
+  Run<kEncipher>(schedule, data);
   OPENSSL_cleanse(&schedule, sizeof schedule);
 }
 
@@ -43,9 +48,10 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+// The key schedules of one pair: descriptor and record.
 struct PairKeys {
-  std::span<const uint8_t> descriptor;
-  std::span<const uint8_t> record;
+  const BF_KEY* descriptor = nullptr;
+  const BF_KEY* record = nullptr;
 };
 
 // The key-file buffer: the 49 key bytes, then zeros (only 72 bytes matter).
@@ -55,18 +61,48 @@ std::array<uint8_t, kKeyFileBufferSize> KeyFileBuffer(const KeyFileKey* key_file
   return buffer;
 }
 
-PairKeys KeysFor(HeaderKind kind, uint8_t mode, std::span<const uint8_t> key_file_buffer) {
-  if (mode == kCipherModeKeyFile) return {key_file_buffer, key_file_buffer};
-  if (kind == HeaderKind::kDelta) return {AsBytes(kBuiltInKeyA), AsBytes(kBuiltInKeyB)};
-  return {AsBytes(kBuiltInKeyC), AsBytes(kBuiltInKeyD)};
+// The built-in keys never change, and setting up a schedule costs as much as
+// enciphering a few kilobytes: every header of a package would pay it again.
+// So their schedules are made once per process (a thread-safe static).
+struct BuiltInSchedules {
+  BF_KEY a, b, c, d;
+  BuiltInSchedules() {
+    SetKey(AsBytes(kBuiltInKeyA), a);
+    SetKey(AsBytes(kBuiltInKeyB), b);
+    SetKey(AsBytes(kBuiltInKeyC), c);
+    SetKey(AsBytes(kBuiltInKeyD), d);
+  }
+};
+
+const BuiltInSchedules& BuiltIn() {
+  static const BuiltInSchedules schedules;
+  return schedules;
 }
+
+// A key file's key is set up per call, into `own`, and wiped by its owner.
+PairKeys KeysFor(HeaderKind kind, uint8_t mode, const KeyFileKey* key_file, BF_KEY& own) {
+  if (mode == kCipherModeKeyFile) {
+    const auto buffer = KeyFileBuffer(key_file);
+    SetKey(buffer, own);
+    return {&own, &own};
+  }
+  const BuiltInSchedules& built_in = BuiltIn();
+  if (kind == HeaderKind::kDelta) return {&built_in.a, &built_in.b};
+  return {&built_in.c, &built_in.d};
+}
+
+// Wipes a key file's schedule when the pair is done with it.
+struct ScheduleWipe {
+  BF_KEY& schedule;
+  ~ScheduleWipe() { OPENSSL_cleanse(&schedule, sizeof schedule); }
+};
 
 // Enciphers or deciphers one unit on a copy padded to a multiple of 8 bytes.
 template <bool kEncipher>
-std::vector<uint8_t> Transform(std::span<const uint8_t> key, std::span<const uint8_t> unit) {
-  std::vector<uint8_t> padded((unit.size() + 7) / 8 * 8, 0);
-  std::copy(unit.begin(), unit.end(), padded.begin());
-  Run<kEncipher>(key, padded);
+std::vector<uint8_t> Transform(const BF_KEY* schedule, std::span<const uint8_t> unit) {
+  std::vector<uint8_t> padded(unit.begin(), unit.end());
+  padded.resize((unit.size() + 7) / 8 * 8, 0);
+  Run<kEncipher>(*schedule, padded);
   padded.resize(unit.size());
   return padded;
 }
@@ -109,8 +145,9 @@ uint32_t WriteHeaderPair(HeaderKind kind, uint8_t mode, std::span<const uint8_t>
   std::vector<uint8_t> stored_descriptor(descriptor.begin(), descriptor.end());
   std::vector<uint8_t> stored_record(record.begin(), record.end());
   if (mode != kCipherModePlain) {
-    const auto buffer = KeyFileBuffer(key_file);
-    const PairKeys keys = KeysFor(kind, mode, buffer);
+    BF_KEY own;
+    ScheduleWipe wipe{own};
+    const PairKeys keys = KeysFor(kind, mode, key_file, own);
     stored_descriptor = Transform<true>(keys.descriptor, descriptor);
     stored_record = Transform<true>(keys.record, record);
     // A cipher that does not give back the plaintext would write a header
@@ -154,8 +191,9 @@ uint32_t ParseHeaderPair(std::span<const uint8_t> bytes, HeaderKind kind,
   std::vector<uint8_t> descriptor(stored_descriptor.begin(), stored_descriptor.end());
   std::vector<uint8_t> record(stored_record.begin(), stored_record.end());
   if (mode != kCipherModePlain) {
-    const auto buffer = KeyFileBuffer(key_file);
-    const PairKeys keys = KeysFor(kind, mode, buffer);
+    BF_KEY own;
+    ScheduleWipe wipe{own};
+    const PairKeys keys = KeysFor(kind, mode, key_file, own);
     descriptor = Transform<false>(keys.descriptor, stored_descriptor);
     record = Transform<false>(keys.record, stored_record);
   }

@@ -24,13 +24,15 @@
 # timed sync flushes the command's own writes, not the untimed setup's.
 #
 # Usage: bench/decoder/run.sh [NAME@OLD:NEW ...]   (default: bench/common/pairs.sh)
-# BW_TOOL=path/to/brambleworth skips the build of the tool.
+# BW_TOOL=path/to/brambleworth skips the build of the tool; BENCH_PEERS=0 skips
+# the peers (their patches take minutes to make) and leaves their rows out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 source bench/common/pairs.sh
 
 runs=${BENCH_RUNS:-3}
+peers=${BENCH_PEERS:-1}
 bw_bench_tool
 command -v eatmydata >/dev/null || { echo "missing: eatmydata (scripts/deps.sh --bench installs it)"; exit 1; }
 command -v strace >/dev/null || { echo "missing: strace (scripts/deps.sh --bench installs it)"; exit 1; }
@@ -152,7 +154,8 @@ if [ $# -gt 0 ]; then pairs=("$@"); else pairs=("${bw_default_pairs[@]}" generat
 {
   echo "# Decoder apply benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs runs"
   echo
-  echo "\"x cp -a\" divides a time by the time of cp -a NEW into an empty folder; \"x ours\" by"
+  echo "\"x cp -a\" divides a time by the time of cp -a NEW into an empty folder, \"x cp -a && sync\""
+  echo "by that of cp -a NEW && sync -f (the durable limit); \"x ours\" by"
   echo "brambleworth's time in the same setting (above 1: slower than ours)."
   echo "\"no syncs\": the same command with fsync, fdatasync, sync and syncfs made no-ops by"
   echo "eatmydata's preload library. Target file system: $(df -T "$out" | awk 'NR == 2 { print $2 }')."
@@ -169,8 +172,10 @@ for pair in "${pairs[@]}"; do
   echo "== $title"
 
   "$tool" build "$old" "$new" -o "$pkg" --rollback --delete-legacy --log "$work/build.log" >/dev/null
-  peer_scripts "$old" "$new" "$work/xdelta3" xdelta3
-  peer_scripts "$old" "$new" "$work/zstd" zstd
+  if [ "$peers" = 1 ]; then
+    peer_scripts "$old" "$new" "$work/xdelta3" xdelta3
+    peer_scripts "$old" "$new" "$work/zstd" zstd
+  fi
 
   count_syncs copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
   check_same "$t" "cp -a && sync -f"
@@ -206,6 +211,7 @@ for pair in "${pairs[@]}"; do
     ours_no_rollback_nosync "$copy_old" "$nosync $apply_no_rollback"
   check_contains "$t" "brambleworth apply in place without rollback"
   for kind in xdelta3 zstd; do
+    [ "$peers" = 1 ] || continue
     measure "${kind}_fresh" "rm -rf '$t' && mkdir '$t'" "bash '$work/$kind/fresh.sh' '$t'"
     check_same "$t" "$kind into a fresh folder"
     measure "${kind}_in_place" "rm -rf '$t' && cp -a '$old' '$t'" "bash '$work/$kind/in_place.sh' '$t'"
@@ -215,17 +221,22 @@ for pair in "${pairs[@]}"; do
   files=$(find "$new" -type f | wc -l)
   new_bytes=$(du -sb --apparent-size "$new" | cut -f1)
   patch_bytes() { find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'; }
-  declare -A size=([copy]=- [ours]=$(stat -c %s "$pkg") [xdelta3]=$(patch_bytes "$work/xdelta3/p")
-                   [zstd]=$(patch_bytes "$work/zstd/p"))
+  declare -A size=([copy]=- [ours]=$(stat -c %s "$pkg") [xdelta3]=- [zstd]=-)
+  if [ "$peers" = 1 ]; then
+    size[xdelta3]=$(patch_bytes "$work/xdelta3/p")
+    size[zstd]=$(patch_bytes "$work/zstd/p")
+  fi
   row() {  # label key ours-key size-key
-    awk -v l="$1" -v s="${sec[$2]}" -v c="${sec[copy]}" -v o="${sec[$3]}" -v m="${kib[$2]}" -v z="$4" \
-      'BEGIN { printf "| %s | %.3f | %.2f | %.2f | %.1f | %s |\n", l, s, s / c, (o > 0 ? s / o : 0), m / 1024, z }'
+    [ -n "${sec[$2]:-}" ] || return 0
+    awk -v l="$1" -v s="${sec[$2]}" -v c="${sec[copy]}" -v d="${sec[copy_sync]}" -v o="${sec[$3]}" \
+      -v m="${kib[$2]}" -v z="$4" \
+      'BEGIN { printf "| %s | %.3f | %.2f | %.2f | %.2f | %.1f | %s |\n", l, s, s / c, s / d, (o > 0 ? s / o : 0), m / 1024, z }'
   }
   {
     echo "## $title ($files files, $new_bytes bytes in NEW)"
     echo
-    echo "| method | apply s | x cp -a | x ours | peak MiB | package/patch bytes |"
-    echo "|---|---|---|---|---|---|"
+    echo "| method | apply s | x cp -a | x cp -a && sync | x ours | peak MiB | package/patch bytes |"
+    echo "|---|---|---|---|---|---|---|"
     row "cp -a NEW into an empty folder (limit)" copy ours_fresh_durable "-"
     row "cp -a NEW && sync -f (durable limit)" copy_sync ours_fresh_durable "-"
     row "brambleworth apply, fresh folder" ours_fresh_durable ours_fresh_durable "${size[ours]}"

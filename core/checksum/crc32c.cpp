@@ -52,19 +52,85 @@ uint32_t Crc32cPortable(uint32_t crc, const void* data, size_t size) {
 }
 
 #if BW_HAVE_X86_CRC
+namespace {
+
+// The instruction takes three cycles but can start one every cycle, so one
+// chain of it runs at a third of its speed. Three chains run over three
+// neighbouring blocks, and the first two are then moved past the bytes that
+// follow them ("shifted" over that many zero bytes, a linear map of the
+// register held as four 256-entry tables) and folded into the third.
+constexpr size_t kShortBlock = 256;
+constexpr size_t kLongBlock = 8192;
+
+struct ShiftTables {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+};
+
+__attribute__((target("sse4.2"))) uint32_t OverZeros(uint32_t reg, size_t bytes) {
+  uint64_t c = reg;
+  for (size_t i = 0; i < bytes; i += 8) c = _mm_crc32_u64(c, 0);
+  return static_cast<uint32_t>(c);
+}
+
+ShiftTables MakeShiftTables(size_t bytes) {
+  uint32_t bit_image[32];
+  for (int b = 0; b < 32; ++b) bit_image[b] = OverZeros(uint32_t{1} << b, bytes);
+  ShiftTables tables;
+  for (int k = 0; k < 4; ++k) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      uint32_t image = 0;
+      for (int b = 0; b < 8; ++b)
+        if ((v >> b) & 1u) image ^= bit_image[8 * k + b];
+      tables.t[static_cast<size_t>(k)][v] = image;
+    }
+  }
+  return tables;
+}
+
+uint32_t Shift(const ShiftTables& tables, uint32_t reg) {
+  const auto& t = tables.t;
+  return t[0][reg & 0xFF] ^ t[1][(reg >> 8) & 0xFF] ^ t[2][(reg >> 16) & 0xFF] ^ t[3][reg >> 24];
+}
+
+// Runs `block`-byte blocks three at a time while at least three remain.
+template <size_t kBlock>
+__attribute__((target("sse4.2"))) uint64_t ThreeChains(uint64_t c, const uint8_t*& p, size_t& size,
+                                                        const ShiftTables& tables) {
+  while (size >= 3 * kBlock) {
+    uint64_t c1 = 0;
+    uint64_t c2 = 0;
+    for (size_t i = 0; i < kBlock; i += 8) {
+      uint64_t w[3];
+      std::memcpy(&w[0], p + i, 8);
+      std::memcpy(&w[1], p + kBlock + i, 8);
+      std::memcpy(&w[2], p + 2 * kBlock + i, 8);
+      c = _mm_crc32_u64(c, w[0]);
+      c1 = _mm_crc32_u64(c1, w[1]);
+      c2 = _mm_crc32_u64(c2, w[2]);
+    }
+    c = Shift(tables, static_cast<uint32_t>(c)) ^ c1;
+    c = Shift(tables, static_cast<uint32_t>(c)) ^ c2;
+    p += 3 * kBlock;
+    size -= 3 * kBlock;
+  }
+  return c;
+}
+
+}  // namespace
+
 __attribute__((target("sse4.2"))) uint32_t Crc32cHardware(uint32_t crc, const void* data, size_t size) {
+  static const ShiftTables long_shift = MakeShiftTables(kLongBlock);
+  static const ShiftTables short_shift = MakeShiftTables(kShortBlock);
   const auto* p = static_cast<const uint8_t*>(data);
   uint64_t c = ~crc;
-  // 32 bytes per step as four little-endian words, then the tail byte by byte.
-  while (size >= 32) {
-    uint64_t w[4];
-    std::memcpy(w, p, sizeof w);
-    c = _mm_crc32_u64(c, w[0]);
-    c = _mm_crc32_u64(c, w[1]);
-    c = _mm_crc32_u64(c, w[2]);
-    c = _mm_crc32_u64(c, w[3]);
-    p += 32;
-    size -= 32;
+  c = ThreeChains<kLongBlock>(c, p, size, long_shift);
+  c = ThreeChains<kShortBlock>(c, p, size, short_shift);
+  while (size >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    c = _mm_crc32_u64(c, w);
+    p += 8;
+    size -= 8;
   }
   auto c32 = static_cast<uint32_t>(c);
   while (size--) c32 = _mm_crc32_u8(c32, *p++);

@@ -105,7 +105,8 @@ Status DeleteFile(std::u16string_view path);
 // Renames or moves a file or folder within one volume. Without
 // `replace_existing` an existing target is refused with kAlreadyExists.
 Status MoveFile(std::u16string_view from, std::u16string_view to, bool replace_existing);
-// Atomically puts `from` in place of the file `to` (same volume).
+// Atomically puts `from` in place of the file `to` (same volume), even when
+// `to` is read-only.
 Status RenameReplace(std::u16string_view from, std::u16string_view to);
 // Copies a file's content, attributes and last-write time, and syncs the copy
 // to disk. With `fail_if_exists` an existing target is refused with
@@ -119,6 +120,9 @@ Status SyncDirectory(std::u16string_view path);
 // one before their renames. kUnsupported where the system has no such call;
 // the caller then syncs each file.
 Status SyncFileSystem(std::u16string_view path);
+// Tells which file system holds `path` (following links): equal numbers, one
+// file system, so one SyncFileSystem covers both.
+Result<uint64_t> FileSystemId(std::u16string_view path);
 
 // The entries of one folder, sorted by the UTF-16 code units of their names,
 // without "." and "..".

@@ -377,6 +377,13 @@ Status SyncFileSystem(std::u16string_view path) {
   return Status::Ok();
 }
 
+Result<uint64_t> FileSystemId(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  struct stat st {};
+  if (::stat(native.c_str(), &st) != 0) return Errno("status", path);
+  return static_cast<uint64_t>(st.st_dev);
+}
+
 Result<std::vector<ListedEntry>> ListDirectory(std::u16string_view path) {
   BW_NATIVE_OR_RETURN(native, path);
   DIR* dir = ::opendir(native.c_str());

@@ -398,6 +398,16 @@ TEST(FileSystem, SyncCallsReachTheSystem) {
   EXPECT_TRUE(SyncFileSystem(dir / u"fifo").ok());  // opened without waiting for a writer
   EXPECT_EQ(SyncFileSystem(dir / u"none").kind(), ErrorKind::kNotFound);
 
+  // A file and its folder lie on one file system; /proc on another.
+  auto folder_id = FileSystemId(dir.root());
+  ASSERT_TRUE(folder_id.ok());
+  EXPECT_EQ(FileSystemId(path).value(), *folder_id);
+  auto proc_id = FileSystemId(u"/proc");
+  if (proc_id.ok()) {
+    EXPECT_NE(*proc_id, *folder_id);
+  }
+  EXPECT_EQ(FileSystemId(dir / u"none").status().kind(), ErrorKind::kNotFound);
+
   EXPECT_TRUE(SyncDirectory(dir.root()).ok());
   EXPECT_EQ(SyncDirectory(path).kind(), ErrorKind::kNotADirectory);  // the folder itself, not a file in it
 }
@@ -410,10 +420,14 @@ TEST(FileSystem, MappedFile) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(map->data()), map->size()), "mapped bytes");
   MappedFile moved = std::move(map.value());
   EXPECT_EQ(moved.size(), 12u);
+  // Pages handed back are read again from the file: the bytes stay.
+  moved.DropResident();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.data()), moved.size()), "mapped bytes");
   WriteText(dir / u"empty", "");
   Result<MappedFile> empty = MappedFile::Open(dir / u"empty");
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->size(), 0u);
+  empty->DropResident();  // nothing mapped: nothing to hand back
   EXPECT_FALSE(MappedFile::Open(dir / u"none").ok());
 }
 

@@ -26,6 +26,11 @@ class MappedFile {
   size_t size() const { return size_; }
   std::span<const uint8_t> bytes() const { return {data_, size_}; }
 
+  // Lets the system take back the pages read so far: the bytes stay valid
+  // and are read again from the file's cache when next touched. Keeps a
+  // reader of a large file within a small resident size.
+  void DropResident() const;
+
  private:
   MappedFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   void Release();

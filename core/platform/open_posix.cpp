@@ -59,8 +59,9 @@ Result<int> OpenRegularFile(const NativePath& native, int flags, mode_t create_m
     ::close(fd);
     return NotARegularFile(st.st_mode, operation, path);
   }
-  const int status_flags = ::fcntl(fd, F_GETFL);
-  if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  // F_SETFL takes only the status flags of `flags` (append and the like) and
+  // ignores the rest, so the current ones need not be asked for first.
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
     ::close(fd);
     return Status::FromErrno(error, operation, path);
