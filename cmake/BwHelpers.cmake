@@ -41,7 +41,21 @@ function(bw_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   bw_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs a second or more: the whole
+    # suite is one CTest test, less the cases listed in
+    # BW_CROSS_TEST_EXCLUDE_<name> (gtest filter patterns, each with the
+    # reason it cannot run there beside it).
+    set(filter "")
+    if(BW_CROSS_TEST_EXCLUDE_${name})
+      list(JOIN BW_CROSS_TEST_EXCLUDE_${name} ":" excluded)
+      set(filter "--gtest_filter=-${excluded}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 # bw_add_fuzzer(name SOURCE file LIBS ...): a libFuzzer target, built only with clang

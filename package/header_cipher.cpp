@@ -1,13 +1,10 @@
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "package/header_cipher.h"
-
-#include <openssl/blowfish.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/checksum/adler32.h"
+#include "package/blowfish.h"
 #include "package/byte_io.h"
 #include "package/cipher_keys.h"
 #include "package/result_codes.h"
@@ -15,28 +12,23 @@
 namespace bw::package {
 namespace {
 
-// OpenSSL's key schedule already stops after 72 key bytes, which is the
-// standard Blowfish limit this format relies on.
-void SetKey(std::span<const uint8_t> key, BF_KEY& schedule) {
-  BF_set_key(&schedule, static_cast<int>(std::min<size_t>(key.size(), 4096)), key.data());
-}
-
+// The key schedule stops after 72 key bytes, the standard Blowfish limit
+// this format relies on.
 template <bool kEncipher>
 void Run(std::span<const uint8_t> key, std::span<uint8_t> data) {
-  BF_KEY schedule;
-  SetKey(key, schedule);
+  const Blowfish cipher(key);
   for (size_t i = 0; i + 8 <= data.size(); i += 8) {
     // The format loads both halves little-endian, unlike the published
     // big-endian convention.
-    BF_LONG block[2] = {LoadU32(data.data() + i), LoadU32(data.data() + i + 4)};
+    uint32_t left = LoadU32(data.data() + i);
+    uint32_t right = LoadU32(data.data() + i + 4);
     if constexpr (kEncipher)
-      BF_encrypt(block, &schedule);
+      cipher.Encipher(left, right);
     else
-      BF_decrypt(block, &schedule);
-    StoreU32(data.data() + i, static_cast<uint32_t>(block[0]));
-    StoreU32(data.data() + i + 4, static_cast<uint32_t>(block[1]));
+      cipher.Decipher(left, right);
+    StoreU32(data.data() + i, left);
+    StoreU32(data.data() + i + 4, right);
   }
-  OPENSSL_cleanse(&schedule, sizeof schedule);
 }
 
 std::span<const uint8_t> AsBytes(std::string_view text) {
