@@ -6,6 +6,6 @@
 #include "archiver/platform.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = bw::archiver::platform::CommandLineArguments(argc, argv);
   return bw::archiver::RunArchiver(args, {stdout, stderr, bw::archiver::platform::IsTerminal(stdout)});
 }

@@ -50,6 +50,9 @@ bool FolderHasEntries(const std::string& path);
 // Whether a stream is a terminal, where a line may redraw itself.
 bool IsTerminal(std::FILE* stream);
 
+// The program's arguments after its name, as UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
 // Until ClearInterruptCleanup, Ctrl-C (SIGINT) and SIGTERM delete the file
 // at `path`, write `message` on standard error and end the process with
 // status 130, so an unfinished archive never stays behind.

@@ -111,6 +111,10 @@ bool FolderHasEntries(const std::string& path) {
 
 bool IsTerminal(std::FILE* stream) { return stream != nullptr && ::isatty(fileno(stream)) != 0; }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 namespace {
 
 // Written only while the signals are blocked; read only by the handler.

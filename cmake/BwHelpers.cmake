@@ -41,7 +41,26 @@ function(bw_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   bw_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs a second or more: the whole
+    # suite is one CTest test, less the cases listed in
+    # BW_CROSS_TEST_EXCLUDE_<name> (gtest filter patterns, each with the
+    # reason it cannot run there beside it). BW_CROSS_TEST_SKIP_<name>, a
+    # reason, keeps a whole suite built but out of CTest.
+    if(BW_CROSS_TEST_SKIP_${name})
+      message(STATUS "${name}: built, not run under the emulator: ${BW_CROSS_TEST_SKIP_${name}}")
+      return()
+    endif()
+    set(filter "")
+    if(BW_CROSS_TEST_EXCLUDE_${name})
+      list(JOIN BW_CROSS_TEST_EXCLUDE_${name} ":" excluded)
+      set(filter "--gtest_filter=-${excluded}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 # bw_add_fuzzer(name SOURCE file LIBS ...): a libFuzzer target, built only with clang
@@ -57,4 +76,17 @@ function(bw_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
   add_dependencies(bw_fuzzers ${name})
+endfunction()
+
+# bw_add_export_check(dll names_header): on Windows, a CTest test that reads the
+# DLL's export table with objdump on the build machine and holds it against
+# the kExportNames list of `names_header`.
+function(bw_add_export_check target names_header)
+  if(NOT BW_BUILD_TESTS)
+    return()
+  endif()
+  find_program(BW_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump objdump)
+  add_test(NAME ${target}_export_table
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${BW_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${target}>
+                   -DNAMES=${names_header} -P ${PROJECT_SOURCE_DIR}/cmake/CheckDllExports.cmake)
 endfunction()

@@ -12,7 +12,9 @@
 #include "decoder/test_support/decoder_test_support.h"
 #include "package/byte_io.h"
 #include "package/test_support.h"
+#if defined(BW_HAVE_SIGNATURE)
 #include "signer/package_signer.h"
+#endif
 
 namespace bw::decoder::testing {
 namespace {
@@ -263,6 +265,7 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
   }
 }
 
+#if defined(BW_HAVE_SIGNATURE)
 // A package laid out for signing, and a key pair: the private key at
 // `private_key_`, the public key file in `keys_`.
 void DecodeTest::BuildSigningReadyWithKeys() {
@@ -341,6 +344,7 @@ TEST_F(DecodeTest, ARequiredSignatureMustBindTheOptionsAndIsCheckedBeforeAnythin
     ExpectSame(c.expected == kOk ? NewTreeWithLegacy() : before, Snapshot(work_));
   }
 }
+#endif  // BW_HAVE_SIGNATURE
 
 TEST_F(DecodeTest, MetadataIsSavedAndForbiddenOverridesAreIgnored) {
   WriteFile(scratch_ / "notes.txt", "release notes\n");

@@ -1,11 +1,9 @@
 #include "package/front_binding.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
+#include "core/platform/digest.h"
 #include "package/byte_io.h"
 
 namespace bw::package {
@@ -13,18 +11,15 @@ namespace {
 
 constexpr size_t kHashPiece = 65536;
 
-struct DigestContextDeleter {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 // Hashes `count` bytes from `in`'s current position.
-bool HashBytes(ByteSource& in, uint64_t count, EVP_MD_CTX* ctx, std::vector<uint8_t>& piece) {
+bool HashBytes(ByteSource& in, uint64_t count, platform::Digest& digest, std::vector<uint8_t>& piece) {
   while (count > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(count, piece.size()));
-    if (!in.ReadExact(piece.data(), want) || EVP_DigestUpdate(ctx, piece.data(), want) != 1) return false;
+    if (!in.ReadExact(piece.data(), want)) return false;
+    digest.Update(piece.data(), want);
     count -= want;
   }
-  return true;
+  return digest.ok();
 }
 
 }  // namespace
@@ -66,17 +61,16 @@ bool ComputeFrontHash(ByteSource& in, uint64_t header_position, uint64_t front_l
   std::copy(plain_record.begin(), plain_record.end(), record.begin());
   std::fill_n(record.begin() + kRecordSignatureOffset, kRecordSignatureSize, uint8_t{0});
 
-  const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
+  platform::Digest digest(platform::DigestKind::kSha256);
   std::vector<uint8_t> piece(kHashPiece);
   const uint64_t after_header = header_position + kLanternhollowHeaderSize;
-  if (!in.Seek(0) || !HashBytes(in, header_position, ctx.get(), piece) ||
-      EVP_DigestUpdate(ctx.get(), record.data(), record.size()) != 1 || !in.Seek(after_header) ||
-      !HashBytes(in, front_length - after_header, ctx.get(), piece)) {
-    return false;
-  }
-  unsigned int length = 0;
-  return EVP_DigestFinal_ex(ctx.get(), out.data(), &length) == 1 && length == out.size();
+  if (!in.Seek(0) || !HashBytes(in, header_position, digest, piece)) return false;
+  digest.Update(record.data(), record.size());
+  if (!in.Seek(after_header) || !HashBytes(in, front_length - after_header, digest, piece)) return false;
+  const std::vector<uint8_t> hash = digest.Finish();
+  if (hash.size() != out.size()) return false;
+  std::copy(hash.begin(), hash.end(), out.begin());
+  return true;
 }
 
 }  // namespace bw::package

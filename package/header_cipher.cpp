@@ -1,13 +1,11 @@
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "package/header_cipher.h"
-
-#include <openssl/blowfish.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/checksum/adler32.h"
+#include "package/blowfish.h"
 #include "package/byte_io.h"
 #include "package/cipher_keys.h"
 #include "package/result_codes.h"
@@ -15,33 +13,29 @@
 namespace bw::package {
 namespace {
 
-// OpenSSL's key schedule already stops after 72 key bytes, which is the
-// standard Blowfish limit this format relies on.
-void SetKey(std::span<const uint8_t> key, BF_KEY& schedule) {
-  BF_set_key(&schedule, static_cast<int>(std::min<size_t>(key.size(), 4096)), key.data());
-}
-
+// The key schedule stops after 72 key bytes, the standard Blowfish limit
+// this format relies on.
 template <bool kEncipher>
-void Run(const BF_KEY& schedule, std::span<uint8_t> data) {
+void Run(const Blowfish& cipher, std::span<uint8_t> data) {
   for (size_t i = 0; i + 8 <= data.size(); i += 8) {
     // The format loads both halves little-endian, unlike the published
     // big-endian convention.
-    BF_LONG block[2] = {LoadU32(data.data() + i), LoadU32(data.data() + i + 4)};
+    uint32_t left = LoadU32(data.data() + i);
+    uint32_t right = LoadU32(data.data() + i + 4);
     if constexpr (kEncipher)
-      BF_encrypt(block, &schedule);
+      cipher.Encipher(left, right);
     else
-      BF_decrypt(block, &schedule);
-    StoreU32(data.data() + i, static_cast<uint32_t>(block[0]));
-    StoreU32(data.data() + i + 4, static_cast<uint32_t>(block[1]));
+      cipher.Decipher(left, right);
+    StoreU32(data.data() + i, left);
+    StoreU32(data.data() + i + 4, right);
   }
 }
 
+// A schedule made for one call is wiped when it goes (Blowfish's destructor).
 template <bool kEncipher>
 void Run(std::span<const uint8_t> key, std::span<uint8_t> data) {
-  BF_KEY schedule;
-  SetKey(key, schedule);
-  Run<kEncipher>(schedule, data);
-  OPENSSL_cleanse(&schedule, sizeof schedule);
+  const Blowfish cipher(key);
+  Run<kEncipher>(cipher, data);
 }
 
 std::span<const uint8_t> AsBytes(std::string_view text) {
@@ -50,8 +44,8 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
 
 // The key schedules of one pair: descriptor and record.
 struct PairKeys {
-  const BF_KEY* descriptor = nullptr;
-  const BF_KEY* record = nullptr;
+  const Blowfish* descriptor = nullptr;
+  const Blowfish* record = nullptr;
 };
 
 // The key-file buffer: the 49 key bytes, then zeros (only 72 bytes matter).
@@ -65,13 +59,10 @@ std::array<uint8_t, kKeyFileBufferSize> KeyFileBuffer(const KeyFileKey* key_file
 // enciphering a few kilobytes: every header of a package would pay it again.
 // So their schedules are made once per process (a thread-safe static).
 struct BuiltInSchedules {
-  BF_KEY a, b, c, d;
-  BuiltInSchedules() {
-    SetKey(AsBytes(kBuiltInKeyA), a);
-    SetKey(AsBytes(kBuiltInKeyB), b);
-    SetKey(AsBytes(kBuiltInKeyC), c);
-    SetKey(AsBytes(kBuiltInKeyD), d);
-  }
+  Blowfish a{AsBytes(kBuiltInKeyA)};
+  Blowfish b{AsBytes(kBuiltInKeyB)};
+  Blowfish c{AsBytes(kBuiltInKeyC)};
+  Blowfish d{AsBytes(kBuiltInKeyD)};
 };
 
 const BuiltInSchedules& BuiltIn() {
@@ -79,27 +70,21 @@ const BuiltInSchedules& BuiltIn() {
   return schedules;
 }
 
-// A key file's key is set up per call, into `own`, and wiped by its owner.
-PairKeys KeysFor(HeaderKind kind, uint8_t mode, const KeyFileKey* key_file, BF_KEY& own) {
+// A key file's key is set up per call, into `own`, which wipes it when it goes.
+PairKeys KeysFor(HeaderKind kind, uint8_t mode, const KeyFileKey* key_file, std::optional<Blowfish>& own) {
   if (mode == kCipherModeKeyFile) {
     const auto buffer = KeyFileBuffer(key_file);
-    SetKey(buffer, own);
-    return {&own, &own};
+    own.emplace(buffer);
+    return {&*own, &*own};
   }
   const BuiltInSchedules& built_in = BuiltIn();
   if (kind == HeaderKind::kDelta) return {&built_in.a, &built_in.b};
   return {&built_in.c, &built_in.d};
 }
 
-// Wipes a key file's schedule when the pair is done with it.
-struct ScheduleWipe {
-  BF_KEY& schedule;
-  ~ScheduleWipe() { OPENSSL_cleanse(&schedule, sizeof schedule); }
-};
-
 // Enciphers or deciphers one unit on a copy padded to a multiple of 8 bytes.
 template <bool kEncipher>
-std::vector<uint8_t> Transform(const BF_KEY* schedule, std::span<const uint8_t> unit) {
+std::vector<uint8_t> Transform(const Blowfish* schedule, std::span<const uint8_t> unit) {
   std::vector<uint8_t> padded(unit.begin(), unit.end());
   padded.resize((unit.size() + 7) / 8 * 8, 0);
   Run<kEncipher>(*schedule, padded);
@@ -145,8 +130,7 @@ uint32_t WriteHeaderPair(HeaderKind kind, uint8_t mode, std::span<const uint8_t>
   std::vector<uint8_t> stored_descriptor(descriptor.begin(), descriptor.end());
   std::vector<uint8_t> stored_record(record.begin(), record.end());
   if (mode != kCipherModePlain) {
-    BF_KEY own;
-    ScheduleWipe wipe{own};
+    std::optional<Blowfish> own;
     const PairKeys keys = KeysFor(kind, mode, key_file, own);
     stored_descriptor = Transform<true>(keys.descriptor, descriptor);
     stored_record = Transform<true>(keys.record, record);
@@ -191,8 +175,7 @@ uint32_t ParseHeaderPair(std::span<const uint8_t> bytes, HeaderKind kind,
   std::vector<uint8_t> descriptor(stored_descriptor.begin(), stored_descriptor.end());
   std::vector<uint8_t> record(stored_record.begin(), stored_record.end());
   if (mode != kCipherModePlain) {
-    BF_KEY own;
-    ScheduleWipe wipe{own};
+    std::optional<Blowfish> own;
     const PairKeys keys = KeysFor(kind, mode, key_file, own);
     descriptor = Transform<false>(keys.descriptor, stored_descriptor);
     record = Transform<false>(keys.record, stored_record);

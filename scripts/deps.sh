@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests (the desktop builder's
 # under a virtual X server) and the fuzzers need, when any of them is missing.
+# --bench adds the benchmark's comparison tools; --windows the mingw-w64 cross
+# compilers, Wine to run their programs and tests, and what scripts/windows-deps.sh
+# needs to build the third-party libraries for them from Debian's sources.
 # Safe to run again: it does nothing once all are there.
 set -euo pipefail
 
@@ -14,6 +17,10 @@ if [ "${1:-}" = "--bench" ]; then
   # eatmydata turns the decoder's syncs into no-ops, so the decoder benchmark can
   # show what durability costs; strace counts the sync calls it removes.
   packages+=(xdelta3 zstd xz-utils hyperfine nodejs npm time eatmydata strace)
+fi
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+             mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 dpkg-dev make)
 fi
 
 missing=()

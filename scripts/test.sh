@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the release preset and runs
-# CTest, then builds the libFuzzer targets with clang and runs each one briefly.
+# CTest, cross-builds the Windows preset and runs its tests under Wine, then
+# builds the libFuzzer targets with clang and runs each one briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,19 @@ jobs=$(nproc)
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+# Windows: the same sources cross-built with mingw-w64, their tests under Wine
+# (BW_SKIP_WINDOWS=1 leaves this out on a machine without the packages).
+if [ "${BW_SKIP_WINDOWS:-0}" != 1 ]; then
+  bash scripts/deps.sh --windows
+  bash scripts/windows-deps.sh
+  export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
+  # The first start makes the prefix, once per checkout.
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+  cmake --preset windows
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -j "$jobs"
+fi
 
 # Fuzzers: a short, fixed number of runs each under AddressSanitizer.
 cmake --preset fuzz

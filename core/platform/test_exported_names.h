@@ -1,8 +1,8 @@
 // Tests only: every name a shared library exports, read from the file itself
 // (what `nm -D --defined-only` lists), so a test can hold the whole export
 // table against the list it expects instead of probing a few names.
-// Header-only; ELF (64-bit, as this project builds) for now, the PE export
-// directory when the Windows half arrives.
+// Header-only; ELF (64-bit, as this project builds) elsewhere, the PE export
+// directory on Windows.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,68 @@
 
 namespace bw::platform {
 
+#if defined(_WIN32)
+// The names of a PE32+ library's export directory (what
+// `objdump -p` lists under [Ordinal/Name Pointer] Table); nullopt when the
+// file cannot be read or is not a 64-bit PE file.
+inline std::optional<std::set<std::string>> ExportedNames(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (length < 0) return std::nullopt;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+  auto u16 = [&bytes](uint64_t at) -> std::optional<uint32_t> {
+    if (at + 2 > bytes.size()) return std::nullopt;
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
+  auto u32 = [&bytes](uint64_t at) -> std::optional<uint32_t> {
+    if (at + 4 > bytes.size()) return std::nullopt;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<uint64_t>(i)]);
+    return v;
+  };
+  const auto pe = u32(0x3C);
+  if (bytes.compare(0, 2, "MZ") != 0 || !pe || bytes.compare(*pe, 4, std::string("PE\0\0", 4)) != 0)
+    return std::nullopt;
+  const uint64_t coff = *pe + 4;
+  const auto sections = u16(coff + 2);
+  const auto optional_size = u16(coff + 16);
+  const uint64_t optional = coff + 20;
+  if (!sections || !optional_size || u16(optional) != 0x20Bu) return std::nullopt;  // PE32+
+  const auto export_rva = u32(optional + 112);
+  if (!export_rva) return std::nullopt;
+  // A virtual address to a file offset, through the section that holds it.
+  auto offset_of = [&](uint32_t rva) -> std::optional<uint64_t> {
+    for (uint32_t i = 0; i < *sections; ++i) {
+      const uint64_t header = optional + *optional_size + uint64_t{i} * 40;
+      const auto size = u32(header + 8), address = u32(header + 12), raw = u32(header + 20);
+      if (!size || !address || !raw) return std::nullopt;
+      if (rva >= *address && rva - *address < *size) return uint64_t{*raw} + (rva - *address);
+    }
+    return std::nullopt;
+  };
+  std::set<std::string> names;
+  if (*export_rva == 0) return names;
+  const auto directory = offset_of(*export_rva);
+  if (!directory) return std::nullopt;
+  const auto count = u32(*directory + 24);
+  const auto table_rva = u32(*directory + 32);
+  if (!count || !table_rva) return std::nullopt;
+  const auto table = offset_of(*table_rva);
+  if (!table && *count > 0) return std::nullopt;
+  for (uint32_t i = 0; i < *count; ++i) {
+    const auto name_rva = u32(*table + uint64_t{i} * 4);
+    const auto name = name_rva ? offset_of(*name_rva) : std::nullopt;
+    if (!name || *name >= bytes.size()) return std::nullopt;
+    names.emplace(bytes.c_str() + *name, strnlen(bytes.c_str() + *name, bytes.size() - *name));
+  }
+  return names;
+}
+#else
 // The defined global and weak symbols of the library's dynamic symbol table;
 // nullopt when the file cannot be read or is not a 64-bit ELF file.
 inline std::optional<std::set<std::string>> ExportedNames(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return std::nullopt;
-#else
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
   if (length < 0) return std::nullopt;
@@ -65,7 +120,7 @@ inline std::optional<std::set<std::string>> ExportedNames(const std::string& pat
     }
   }
   return names;
-#endif
 }
+#endif
 
 }  // namespace bw::platform

@@ -44,10 +44,16 @@ TEST(Path, RelativeOnlyBelowTheRoot) {
 }
 
 TEST(Path, SafeRelativePaths) {
-  for (std::u16string_view ok : std::initializer_list<std::u16string_view>{u"a", u"a\\b\\c.txt", u"a/b", u"...", u"x..y", u"con x", u"COM0", u"LPT10",
+  for (std::u16string_view ok : std::initializer_list<std::u16string_view>{u"a", u"a\\b\\c.txt", u"a/b", u"x..y", u"con x", u"COM0", u"LPT10",
                                  u"\u00E9t\u00E9\\\U0001F600"}) {
     EXPECT_TRUE(IsSafeRelativePath(ok)) << testing::PrintToString(std::u16string(ok));
   }
+  // Windows drops a name's trailing dots, so "..." names nothing there.
+#if defined(_WIN32)
+  EXPECT_FALSE(IsSafeRelativePath(u"..."));
+#else
+  EXPECT_TRUE(IsSafeRelativePath(u"..."));
+#endif
   const std::u16string with_nul(u"a\0b", 3);
   for (std::u16string_view bad : std::initializer_list<std::u16string_view>{u"", u"\\abs", u"/abs", u"\\\\?\\C:\\x", u"\\\\server\\share", u"C:\\x", u"C:x",
                                   u"a\\..\\b", u"..", u".\\a", u"a\\.", u"a\\\\b", u"a\\", u"a:stream", u"CON",
@@ -75,13 +81,14 @@ TEST(Path, ContainmentAndPortableNamesSplitTheSafetyRule) {
       {u"tab\there", true, false},
       {u"CON", true, false},
       {u"C:\\x", false, false},
-      {u"a\\..\\b", false, true},
       {u"\\abs", false, true},
       {u"a\\\\b", false, true},
 #if defined(_WIN32)
       {u"C:x", false, false},
       {u"a:b", false, false},
+      {u"a\\..\\b", false, false},  // ".." ends in a dot, which no Windows name may
 #else
+      {u"a\\..\\b", false, true},
       {u"C:x", true, false},
       {u"a:b", true, false},
 #endif
