@@ -265,7 +265,22 @@ std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* rena
   // known to be on the disk never take a final name, since a power loss would
   // leave it holding a file of the right name and the wrong content; their
   // work files stay journaled and the next run writes them again.
-  if (!SyncFileSystem(pending_.front().work).ok()) {
+  const platform::Status whole = SyncFileSystem(pending_.front().work);
+  bool synced = whole.ok();
+  // Where a user cannot sync a whole file system (Windows), each work file
+  // is synced by itself: slower, and just as durable.
+  if (!synced && whole.kind() == platform::ErrorKind::kUnsupported) {
+    synced = true;
+    for (const auto& entry : pending_) {
+      Tell(DurableCall::kSyncFile, entry.work);
+      auto file = platform::OpenFile(entry.work, platform::OpenMode::kReadWrite);
+      if (!file.ok() || !(*file)->Sync()) {
+        synced = false;
+        break;
+      }
+    }
+  }
+  if (!synced) {
     for (auto& [work, final, journal] : pending_) failed.push_back(final);
     pending_.clear();
     return failed;

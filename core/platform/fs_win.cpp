@@ -320,6 +320,18 @@ Status SyncFileSystem(std::u16string_view path) {
                        "sync file system '" + Utf16ToUtf8(path) + "': not available for a user");
 }
 
+Result<uint64_t> FileSystemId(std::u16string_view path) {
+  BW_API_PATH_OR_RETURN(native, path);
+  const HANDLE h =
+      ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win::LastError("status", path);
+  win::HandleCloser closer(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return win::LastError("status", path);
+  return static_cast<uint64_t>(info.dwVolumeSerialNumber);
+}
+
 Result<std::vector<ListedEntry>> ListDirectory(std::u16string_view path) {
   std::u16string pattern = AsFolderRoot(path);
   pattern += u'*';

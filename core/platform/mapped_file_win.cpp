@@ -44,6 +44,12 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 MappedFile::~MappedFile() { Release(); }
 
+void MappedFile::DropResident() const {
+  // Unlocking pages that were never locked takes them out of the working
+  // set; a read-only view of a file loses nothing by it.
+  if (data_ != nullptr) ::VirtualUnlock(const_cast<uint8_t*>(data_), size_);
+}
+
 void MappedFile::Release() {
   if (data_ != nullptr) ::UnmapViewOfFile(data_);
   data_ = nullptr;

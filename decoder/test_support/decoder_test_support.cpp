@@ -81,11 +81,19 @@ Tree Snapshot(const fs::path& root, const std::vector<std::string>& skip_prefixe
 }
 
 void CopyTree(const fs::path& from, const fs::path& to) {
+  // Entry by entry: the library's recursive copy into an existing folder
+  // fails with "File exists" in the Windows build's run-time.
   fs::create_directories(to);
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   for (const auto& entry : fs::recursive_directory_iterator(from)) {
-    if (entry.is_regular_file())
-      fs::last_write_time(to / fs::relative(entry.path(), from), fs::last_write_time(entry.path()));
+    const fs::path copy = to / fs::relative(entry.path(), from);
+    if (entry.is_symlink()) {
+      fs::copy_symlink(entry.path(), copy);
+    } else if (entry.is_directory()) {
+      fs::create_directories(copy);
+    } else {
+      fs::copy_file(entry.path(), copy);
+      fs::last_write_time(copy, fs::last_write_time(entry.path()));
+    }
   }
 }
 
