@@ -230,9 +230,9 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
   // what was written.
   const DeltaDecodeSettings standard;
   const DeltaDecodeSettings settings[] = {standard,
-                                          {false, standard.self_copy_window, standard.old_resident_budget},
-                                          {true, 4000, 8192},
-                                          {false, 40000, standard.old_resident_budget}};
+                                          {false, standard.self_copy_window, standard.old_resident_budget, {}},
+                                          {true, 4000, 8192, {}},
+                                          {false, 40000, standard.old_resident_budget, {}}};
   struct SettingsReset {
     ~SettingsReset() { SetDeltaDecodeSettings({}); }
   } reset_settings;
@@ -260,6 +260,40 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
       EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
       ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
     }
+  }
+}
+
+TEST_F(DecodeTest, AnOldFileCutShortDuringItsDeltaFailsTheUpdateWithoutEndingTheProcess) {
+  // Another process truncates an OLD file after its checks passed, while its
+  // pages are mapped (or while it is read): the record fails cleanly.
+  const std::string base = RandomBytes(400000, 21);
+  WriteFile(old_ / "cut.bin", base);
+  std::string changed = base;
+  changed.replace(1000, 50, RandomBytes(50, 22));
+  changed.replace(390000, 50, RandomBytes(50, 23));
+  WriteFile(new_ / "cut.bin", changed);
+  ASSERT_EQ(Build(), 0u);
+  struct SettingsReset {
+    ~SettingsReset() { SetDeltaDecodeSettings({}); }
+  } reset_settings;
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    const fs::path copy = FreshWorkCopy();
+    DeltaDecodeSettings settings;
+    settings.map_old_files = mapped;
+    bool cut = false;
+    settings.before_commands = [&](std::u16string_view path) {
+      if (path.ends_with(u"cut.bin")) {
+        fs::resize_file(copy / "cut.bin", 8192);
+        cut = true;
+      }
+    };
+    SetDeltaDecodeSettings(settings);
+    const fs::path target = scratch_ / "target";
+    fs::remove_all(target);
+    EXPECT_NE(ApplyPackage(package_, copy, target), kOk);
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(fs::exists(target / "cut.bin"));
   }
 }
 
