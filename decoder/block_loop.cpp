@@ -55,8 +55,8 @@ class BlockLoop {
     }
     writer_.Finish();
     state_.crc_failures = writer_.crc_failures();
-    // Every file the loop completed lands now, made durable together.
-    context_.counters.update_errors += static_cast<uint32_t>(context_.FlushCommits().size());
+    // The files the loop completed wait in the commit batch: the finishing
+    // steps land them together with the copies, behind one sync.
     return state_;
   }
 
