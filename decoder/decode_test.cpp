@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
@@ -263,9 +264,10 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
   }
 }
 
-TEST_F(DecodeTest, AnOldFileCutShortDuringItsDeltaFailsTheUpdateWithoutEndingTheProcess) {
-  // Another process truncates an OLD file after its checks passed, while its
-  // pages are mapped (or while it is read): the record fails cleanly.
+TEST_F(DecodeTest, AnOldFileChangedDuringItsDeltaFailsTheUpdateWithoutEndingTheProcess) {
+  // Another process changes an OLD file after the checks before writing
+  // passed: it cuts the file short while its pages are mapped (or while it is
+  // read), or rewrites bytes the delta copies. The record fails cleanly.
   const std::string base = RandomBytes(400000, 21);
   WriteFile(old_ / "cut.bin", base);
   std::string changed = base;
@@ -276,24 +278,34 @@ TEST_F(DecodeTest, AnOldFileCutShortDuringItsDeltaFailsTheUpdateWithoutEndingThe
   struct SettingsReset {
     ~SettingsReset() { SetDeltaDecodeSettings({}); }
   } reset_settings;
-  for (const bool mapped : {true, false}) {
-    SCOPED_TRACE(mapped ? "mapped" : "read");
-    const fs::path copy = FreshWorkCopy();
-    DeltaDecodeSettings settings;
-    settings.map_old_files = mapped;
-    bool cut = false;
-    settings.before_commands = [&](std::u16string_view path) {
-      if (path.ends_with(u"cut.bin")) {
-        fs::resize_file(copy / "cut.bin", 8192);
-        cut = true;
-      }
-    };
-    SetDeltaDecodeSettings(settings);
-    const fs::path target = scratch_ / "target";
-    fs::remove_all(target);
-    EXPECT_NE(ApplyPackage(package_, copy, target), kOk);
-    EXPECT_TRUE(cut);
-    EXPECT_FALSE(fs::exists(target / "cut.bin"));
+  const std::function<void(const fs::path&)> changes[] = {
+      [](const fs::path& file) { fs::resize_file(file, 8192); },
+      [](const fs::path& file) {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(200000);
+        f.write("rewritten", 9);
+      }};
+  for (const auto& change : changes) {
+    for (const bool mapped : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (&change == &changes[0] ? "cut short" : "rewritten") << ", "
+                                        << (mapped ? "mapped" : "read"));
+      const fs::path copy = FreshWorkCopy();
+      DeltaDecodeSettings settings;
+      settings.map_old_files = mapped;
+      bool changed_it = false;
+      settings.before_commands = [&](std::u16string_view path) {
+        if (path.ends_with(u"cut.bin")) {
+          change(copy / "cut.bin");
+          changed_it = true;
+        }
+      };
+      SetDeltaDecodeSettings(settings);
+      const fs::path target = scratch_ / "target";
+      fs::remove_all(target);
+      EXPECT_NE(ApplyPackage(package_, copy, target), kOk);
+      EXPECT_TRUE(changed_it);
+      EXPECT_FALSE(fs::exists(target / "cut.bin"));
+    }
   }
 }
 

@@ -387,7 +387,7 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
     Print(u"\n\n Dictionary Size Mismatch! Exiting...\n\n");
     return fail(kDeltaOldSizeMismatch);
   }
-  if (OldFileAdler(old) != std::optional<uint32_t>(header.old_adler)) {
+  if (!job.old_verified && OldFileAdler(old) != std::optional<uint32_t>(header.old_adler)) {
     Print(u"\n Dictionary Adler32 Mismatch! File already updated?");
     return fail(kDeltaOldAdlerMismatch);
   }

@@ -60,6 +60,10 @@ struct DeltaJob {
   Journal* journal = nullptr;
   // Kept between records by the caller; null: taken for this record alone.
   DeltaScratch* scratch = nullptr;
+  // The OLD file's content was proven by its CRC-32C earlier in this run, so
+  // its Adler-32 pass (a second read of the whole file) is left out; an OLD
+  // file changed since still fails the record, by the rebuilt file's checks.
+  bool old_verified = false;
 };
 
 // Decodes the record → 0 with `out` holding the rebuilt file (not yet
