@@ -147,6 +147,14 @@ class ChainIndex {
 
   // The newest candidate before NEW position p (which must have a whole key).
   uint32_t First(size_t p) const { return prev_[old_size_ + p]; }
+  // Asks for the memory the search at NEW position p starts with, while the
+  // search before it still runs.
+  void Prefetch(size_t p, const uint8_t* old_bytes, const uint8_t* new_bytes) const {
+    const uint32_t v = prev_[old_size_ + p];
+    if (v == kNoPosition) return;
+    __builtin_prefetch(&prev_[v]);
+    __builtin_prefetch(v < old_size_ ? old_bytes + v : new_bytes + (v - old_size_));
+  }
   // The newest OLD candidate for a key.
   uint32_t FirstOld(const uint8_t* key) const { return head_[KeyHash(key, bits_)]; }
   uint32_t Next(uint32_t v) const { return prev_[v]; }
@@ -326,14 +334,20 @@ class Parser {
     // Earlier NEW positions first, newest first; then OLD's, with a budget of
     // their own, so that the parse from OLD alone sees as many as it would
     // without self-copies.
+    // Each link is loaded before its candidate is looked at, so that the two
+    // cache misses overlap.
     uint32_t v = index_.First(p);
-    for (unsigned depth = 0; v != kNoPosition && v >= old_size && depth < kChainDepth; ++depth, v = index_.Next(v)) {
+    for (unsigned depth = 0; v != kNoPosition && v >= old_size && depth < kChainDepth; ++depth) {
+      const uint32_t next = index_.Next(v);
       consider(v);
+      v = next;
       if (best_forward >= kGoodEnough) break;
     }
     if (v != kNoPosition && v >= old_size) v = index_.FirstOld(nb + p);
-    for (unsigned depth = 0; v != kNoPosition && depth < kChainDepth; ++depth, v = index_.Next(v)) {
+    for (unsigned depth = 0; v != kNoPosition && depth < kChainDepth; ++depth) {
+      const uint32_t next = index_.Next(v);
       consider(v);
+      v = next;
       if (old_forward >= kGoodEnough) break;
     }
     return (best_forward > 0 ? 1u : 0u) | (old_forward > 0 ? 2u : 0u);
@@ -356,6 +370,7 @@ class Parser {
       if (p < search_from) continue;
       const uint32_t low = std::max(w0, std::min(skipped_from, p - std::min(p, kBackStep)));
       skipped_from = w1;
+      if (p + 1 + kKeyBytes <= w1) index_.Prefetch(p + 1, old_.data(), new_.data());
       Interval found;
       Interval found_old;
       const unsigned got = Search(p, low, w1, found, found_old);
