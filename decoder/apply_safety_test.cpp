@@ -3,6 +3,7 @@
 // takes a user's file for its own, and never reaches outside the target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -247,6 +248,13 @@ TEST_F(ApplySafetyTest, SyncsComeBeforeRenamesAndAfterThem) {
       EXPECT_TRUE(synced_after) << "rename never made durable: " << Utf16ToUtf8(rename.to);
     }
     EXPECT_GT(checked, 3u);
+    // Into a fresh folder, the files the blocks carry and the copies land
+    // together: one sync of their bytes, one of the folders.
+    if (!mode.in_place) {
+      EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                              [](const Event& e) { return e.call == disk::DurableCall::kSyncFileSystem; }),
+                2);
+    }
   }
 }
 

@@ -55,8 +55,8 @@ class BlockLoop {
     }
     writer_.Finish();
     state_.crc_failures = writer_.crc_failures();
-    // Every file the loop completed lands now, made durable together.
-    context_.counters.update_errors += static_cast<uint32_t>(context_.FlushCommits().size());
+    // The files the loop completed wait in the commit batch: the finishing
+    // steps land them together with the copies, behind one sync.
     return state_;
   }
 
@@ -242,6 +242,16 @@ class BlockLoop {
     return true;
   }
 
+  // Whether this run has read `path` whole and found `entry`'s size and
+  // CRC-32C (the pre-check does for every delta's source). A file this run
+  // renames loses its fact.
+  bool ProvenEarlier(const std::u16string& path, const FileEntry& entry) const {
+    const auto it = context_.facts.find(path);
+    if (it == context_.facts.end()) return false;
+    const DecodeContext::FileFact& fact = it->second;
+    return fact.regular && fact.size == entry.size && fact.crc_known && fact.crc_readable && fact.crc == entry.crc;
+  }
+
   // Rebuilds one file. The rebuilt bytes are written beside the target and
   // renamed over it only once complete and verified, so the OLD file (the
   // delta's own source when in place) stays whole until then: even a failed
@@ -275,6 +285,7 @@ class BlockLoop {
     job.new_crc = entry.crc;
     job.journal = context_.JournalFor(target);
     job.scratch = &scratch_;
+    job.old_verified = source == context_.OldPath(old_index) && ProvenEarlier(source, context_.old_list.files[old_index]);
     disk::PartialFile out;
     uint32_t result = DecodeDeltaRecord(job, out);
     if ((result == kDeltaOldSizeMismatch || result == kDeltaOldAdlerMismatch) && backup.reused &&

@@ -20,7 +20,8 @@ struct BlockLoopState {
   uint32_t crc_failures = 0;
 };
 
-// Runs the loop with `package` positioned after the lists section.
+// Runs the loop with `package` positioned after the lists section. The files
+// it completes are left in `context.commits`, not yet under their names.
 BlockLoopState RunBlockLoop(DecodeContext& context, package::ByteSource& package);
 
 }  // namespace bw::decoder

@@ -304,6 +304,8 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, pac
   BlockLoopState loop = RunBlockLoop(context, in);
   if (loop.stop_result != kOk) {
     Print(u"\n\n Decoding stopped early (result %d).\n", static_cast<int32_t>(loop.stop_result));
+    // What the loop completed before it stopped still lands.
+    context.counters.update_errors += static_cast<uint32_t>(context.FlushCommits().size());
     if (context.options.rollback) {
       RemoveRollbackFolder(context);
       RemoveWorkFiles(context);

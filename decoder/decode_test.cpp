@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
@@ -232,9 +233,9 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
   // what was written.
   const DeltaDecodeSettings standard;
   const DeltaDecodeSettings settings[] = {standard,
-                                          {false, standard.self_copy_window, standard.old_resident_budget},
-                                          {true, 4000, 8192},
-                                          {false, 40000, standard.old_resident_budget}};
+                                          {false, standard.self_copy_window, standard.old_resident_budget, {}},
+                                          {true, 4000, 8192, {}},
+                                          {false, 40000, standard.old_resident_budget, {}}};
   struct SettingsReset {
     ~SettingsReset() { SetDeltaDecodeSettings({}); }
   } reset_settings;
@@ -261,6 +262,51 @@ TEST_F(DecodeTest, DeltasThatCopyFromTheFileBeingBuilt) {
       FreshWorkCopy();
       EXPECT_EQ(ApplyPackage(package_, work_, work_), kOk);
       ExpectSame(NewTreeWithLegacy(), Snapshot(work_));
+    }
+  }
+}
+
+TEST_F(DecodeTest, AnOldFileChangedDuringItsDeltaFailsTheUpdateWithoutEndingTheProcess) {
+  // Another process changes an OLD file after the checks before writing
+  // passed: it cuts the file short while its pages are mapped (or while it is
+  // read), or rewrites bytes the delta copies. The record fails cleanly.
+  const std::string base = RandomBytes(400000, 21);
+  WriteFile(old_ / "cut.bin", base);
+  std::string changed = base;
+  changed.replace(1000, 50, RandomBytes(50, 22));
+  changed.replace(390000, 50, RandomBytes(50, 23));
+  WriteFile(new_ / "cut.bin", changed);
+  ASSERT_EQ(Build(), 0u);
+  struct SettingsReset {
+    ~SettingsReset() { SetDeltaDecodeSettings({}); }
+  } reset_settings;
+  const std::function<void(const fs::path&)> changes[] = {
+      [](const fs::path& file) { fs::resize_file(file, 8192); },
+      [](const fs::path& file) {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(200000);
+        f.write("rewritten", 9);
+      }};
+  for (const auto& change : changes) {
+    for (const bool mapped : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (&change == &changes[0] ? "cut short" : "rewritten") << ", "
+                                        << (mapped ? "mapped" : "read"));
+      const fs::path copy = FreshWorkCopy();
+      DeltaDecodeSettings settings;
+      settings.map_old_files = mapped;
+      bool changed_it = false;
+      settings.before_commands = [&](std::u16string_view path) {
+        if (path.ends_with(u"cut.bin")) {
+          change(copy / "cut.bin");
+          changed_it = true;
+        }
+      };
+      SetDeltaDecodeSettings(settings);
+      const fs::path target = scratch_ / "target";
+      fs::remove_all(target);
+      EXPECT_NE(ApplyPackage(package_, copy, target), kOk);
+      EXPECT_TRUE(changed_it);
+      EXPECT_FALSE(fs::exists(target / "cut.bin"));
     }
   }
 }

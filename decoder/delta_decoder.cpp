@@ -94,21 +94,32 @@ class Output {
     ring_ = scratch.ring.get();
   }
 
-  bool Append(const uint8_t* data, size_t size) {
-    if (size > limit_ - total_) return false;
-    while (size > 0) {
+  enum class Appended { kOk, kOutputFailed, kSourceFailed };
+
+  // Appends `size` bytes that `fill(to, done, take)` puts at `to`, `take` at
+  // a time from the `done`th on; it fails when its source cannot be read.
+  template <typename Fill>
+  Appended AppendWith(size_t size, Fill&& fill) {
+    if (size > limit_ - total_) return Appended::kOutputFailed;
+    for (size_t done = 0; done < size;) {
       const size_t at = RingAt(total_);
-      const size_t take = std::min({size, ring_size_ - at, kFusedPiece});
+      const size_t take = std::min({size - done, ring_size_ - at, kFusedPiece});
       // Ring bytes are checksummed and written out before they are overwritten.
       if (total_ + take - summed_ > ring_size_) Sum();
-      if (total_ + take - written_ > ring_size_ && !Flush()) return false;
-      std::memcpy(ring_ + at, data, take);
+      if (total_ + take - written_ > ring_size_ && !Flush()) return Appended::kOutputFailed;
+      if (!fill(ring_ + at, done, take)) return Appended::kSourceFailed;
       total_ += take;
-      data += take;
-      size -= take;
+      done += take;
       if (total_ - summed_ >= kFusedPiece) Sum();
     }
-    return true;
+    return Appended::kOk;
+  }
+
+  bool Append(const uint8_t* data, size_t size) {
+    return AppendWith(size, [data](uint8_t* to, size_t done, size_t take) {
+             std::memcpy(to, data + done, take);
+             return true;
+           }) == Appended::kOk;
   }
 
   // Appends `size` bytes produced earlier, from `offset` on; all of them
@@ -222,7 +233,8 @@ class OldFile {
       constexpr size_t kStep = 1u << 20;
       for (uint64_t at = 0; at < size_; at += kStep) {
         const size_t take = static_cast<size_t>(std::min<uint64_t>(kStep, size_ - at));
-        adler = Adler32(adler, mapped_->data() + at, take);
+        const uint8_t* from = mapped_->data() + at;
+        if (!mapped_->Guarded([&adler, from, take] { adler = Adler32(adler, from, take); })) return std::nullopt;
         Touched(take);
       }
       return adler;
@@ -244,7 +256,13 @@ class OldFile {
               bool& output_failed) {
     if (offset > size_ || length > size_ - offset) return false;
     if (mapped_) {
-      output_failed = !output.Append(mapped_->data() + offset, static_cast<size_t>(length));
+      // Read under a guard: another process may cut the file short meanwhile.
+      const Output::Appended appended =
+          output.AppendWith(static_cast<size_t>(length), [&](uint8_t* to, size_t done, size_t take) {
+            return mapped_->CopyOut(offset + done, to, take);
+          });
+      if (appended == Output::Appended::kSourceFailed) return false;
+      output_failed = appended == Output::Appended::kOutputFailed;
       // Pages touched, not bytes: a short copy still brings in a whole page.
       Touched(length + 4096);
       return true;
@@ -369,10 +387,11 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
     Print(u"\n\n Dictionary Size Mismatch! Exiting...\n\n");
     return fail(kDeltaOldSizeMismatch);
   }
-  if (OldFileAdler(old) != std::optional<uint32_t>(header.old_adler)) {
+  if (!job.old_verified && OldFileAdler(old) != std::optional<uint32_t>(header.old_adler)) {
     Print(u"\n Dictionary Adler32 Mismatch! File already updated?");
     return fail(kDeltaOldAdlerMismatch);
   }
+  if (settings.before_commands) settings.before_commands(job.old_path);
 
   uint32_t command_count = 0;
   if (!in.ReadExact(&command_count, sizeof(command_count))) return fail(kDeltaStreamFailed);

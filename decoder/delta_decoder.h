@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -28,6 +29,9 @@ struct DeltaDecodeSettings {
   // A mapped OLD file larger than this hands its pages back each time about
   // this many bytes of it have been touched, so it never makes the process large.
   uint64_t old_resident_budget = uint64_t{16} << 20;
+  // Tests: called with the OLD file's path once it has passed its checks,
+  // before the first command, to change the file under the decoder.
+  std::function<void(std::u16string_view old_path)> before_commands;
 };
 void SetDeltaDecodeSettings(const DeltaDecodeSettings& settings);
 
@@ -56,6 +60,10 @@ struct DeltaJob {
   Journal* journal = nullptr;
   // Kept between records by the caller; null: taken for this record alone.
   DeltaScratch* scratch = nullptr;
+  // The OLD file's content was proven by its CRC-32C earlier in this run, so
+  // its Adler-32 pass (a second read of the whole file) is left out; an OLD
+  // file changed since still fails the record, by the rebuilt file's checks.
+  bool old_verified = false;
 };
 
 // Decodes the record → 0 with `out` holding the rebuilt file (not yet

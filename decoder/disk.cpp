@@ -258,6 +258,20 @@ void CommitBatch::Add(std::u16string work_path, std::u16string final_path, Journ
   pending_.push_back({std::move(work_path), std::move(final_path), journal});
 }
 
+std::u16string_view CommitBatch::WorkFor(std::u16string_view final_path) const {
+  // From the end: the latest commit of a path is the one that lands.
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+    if (it->final == final_path) return it->work;
+  return {};
+}
+
+std::vector<std::u16string> CommitBatch::PendingFinals() const {
+  std::vector<std::u16string> finals;
+  finals.reserve(pending_.size());
+  for (const auto& pending : pending_) finals.push_back(pending.final);
+  return finals;
+}
+
 std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* renamed) {
   std::vector<std::u16string> failed;
   if (pending_.empty()) return failed;

@@ -102,6 +102,11 @@ class CommitBatch {
   // `journal` (when given) is told once the work file has its final name.
   void Add(std::u16string work_path, std::u16string final_path, Journal* journal = nullptr);
   bool empty() const { return pending_.empty(); }
+  // The work file that will take `final_path`'s name, or "" when none waits:
+  // a copy of a file this batch holds reads it there.
+  std::u16string_view WorkFor(std::u16string_view final_path) const;
+  // The final paths waiting, in order.
+  std::vector<std::u16string> PendingFinals() const;
   // Final paths whose rename failed (their work files stay, journaled);
   // those renamed go to `renamed` when given.
   std::vector<std::u16string> Flush(std::vector<std::u16string>* renamed = nullptr);

@@ -119,6 +119,8 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
     } else {
       if (matched >= files.size()) continue;
       source = context.BuiltPath(matched);
+      // Built by this run and still waiting for its name: read where it is.
+      if (const std::u16string_view work = context.commits.WorkFor(source); !work.empty()) source = work;
     }
     const std::u16string destination = context.NewPath(i);
     if (context.redirected() && context.Holds(context.TargetPath(i), entry.size, entry.crc, true)) {
@@ -152,8 +154,20 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
       ++context.counters.files_copied;
     }
   }
-  // The next pass may copy from what this one wrote.
-  context.counters.copy_warnings += static_cast<uint32_t>(context.FlushCommits().size());
+}
+
+// Lands the files the block loop and the copy passes wrote, made durable by
+// one sync: a file of `loop_files` that fails to land is an update error, a
+// copy a warning.
+void LandFiles(DecodeContext& context, const std::vector<std::u16string>& loop_files) {
+  const std::unordered_set<std::u16string> from_loop(loop_files.begin(), loop_files.end());
+  for (const auto& failed : context.FlushCommits()) {
+    if (from_loop.contains(failed)) {
+      ++context.counters.update_errors;
+    } else {
+      ++context.counters.copy_warnings;
+    }
+  }
 }
 
 // In place, unchanged files are not copied, but their attributes and time
@@ -250,12 +264,12 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
   if (loop.crc_failures > 0) Print(u"\n %d CRC Not Checked files!", loop.crc_failures);
 
   uint32_t result = kOk;
-  const bool errors = context.counters.update_errors > 0 || loop.last_block_result != kOk;
-  if (errors) {
-    Print(u"\n\n UPDATE Errors present!");
-    // A decode whose last block went well still failed somewhere: say so.
-    result = loop.last_block_result != kOk ? loop.last_block_result : kUpdateErrors;
-  } else {
+  bool errors = context.counters.update_errors > 0 || loop.last_block_result != kOk;
+  // After a failed block the completed files land at once and nothing is
+  // copied; otherwise they wait for the copies, so one sync serves both.
+  if (errors) context.counters.update_errors += static_cast<uint32_t>(context.FlushCommits().size());
+  if (!errors) {
+    const std::vector<std::u16string> loop_files = context.commits.PendingFinals();
     // With rollback, folders and zero-sized files go straight into the
     // target once the swap is done.
     if (!context.redirected()) {
@@ -270,6 +284,14 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
     if (context.requested_in_place && !context.redirected()) context.Progress(kProgressCopySame);
     CopyPass(context, ActionType::kCpy1, kProgressCopyCpy1);
     CopyPass(context, ActionType::kCpy2, kProgressCopyCpy2);
+    LandFiles(context, loop_files);
+    errors = context.counters.update_errors > 0;
+  }
+  if (errors) {
+    Print(u"\n\n UPDATE Errors present!");
+    // A decode whose last block went well still failed somewhere: say so.
+    result = loop.last_block_result != kOk ? loop.last_block_result : kUpdateErrors;
+  } else {
     PrintSummary(context.counters);
 
     context.Progress(kProgressTrailer);

@@ -13,6 +13,7 @@
 // result depends only on the two inputs, never on threads or timing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,12 +23,22 @@
 
 namespace bw::encoder {
 
+struct ThoroughSettings {
+  // Threads one large file's parse may use; 0: every core. The commands do
+  // not depend on it.
+  unsigned threads = 0;
+  // NEW is parsed in stretches of this many bytes (a multiple of 64 KiB),
+  // each of which starts its literal runs afresh; tests make it small.
+  size_t segment = size_t{1} << 20;
+};
+
 // Both spans shorter than 4 GiB, and together below 4 GiB - 64 bytes (one
 // 32-bit position space indexes both); larger pairs take the Sable block
 // matcher instead.
 std::unique_ptr<DeltaStreams> ComputeThoroughDelta(std::span<const uint8_t> old_data,
                                                    std::span<const uint8_t> new_data,
-                                                   DeltaStatistics* statistics = nullptr);
+                                                   DeltaStatistics* statistics = nullptr,
+                                                   const ThoroughSettings& settings = {});
 
 // Whether a self-copy of `length` bytes `distance` bytes behind the current
 // end of NEW reads only bytes the decoder has written: either the source ends

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "encoder/delta_body.h"
@@ -119,6 +120,31 @@ TEST(ThoroughDelta, RebuildsNewExactlyAndNeverLosesToTheSpecifiedMethods) {
     const uint64_t size = body.size();
     EXPECT_LE(size, BodySize(old_data, new_data, DeltaMethod::kNormal));
     EXPECT_LE(size, BodySize(old_data, new_data, DeltaMethod::kSable));
+  }
+}
+
+TEST(ThoroughDelta, SegmentsGiveTheSameRecordOnAnyNumberOfThreads) {
+  // NEW spans many segments, with matches and self-repeats crossing their
+  // edges; the record must not depend on how the threads share them, and
+  // the joined commands must rebuild NEW.
+  const Bytes base = RandomBytes(400000, 5);
+  const Bytes fresh = RandomBytes(100000, 6);
+  const Bytes new_data = Cat({Slice(base, 100000, 200000), Slice(fresh, 0, 90000), Slice(base, 0, 150000),
+                              Slice(fresh, 0, 90000), Repeat(Slice(fresh, 500, 30), 3000)});
+  for (const size_t segment : {size_t{65536}, size_t{3 * 65536}}) {
+    SCOPED_TRACE(segment);
+    std::optional<Bytes> first;
+    for (const unsigned threads : {1u, 2u, 4u}) {
+      const auto streams = ComputeThoroughDelta(base, new_data, nullptr, ThoroughSettings{threads, segment});
+      EXPECT_TRUE(streams->self_copies);
+      const Bytes body = DeltaBodyBytes(*streams);
+      if (!first) {
+        first = body;
+        EXPECT_TRUE(testing::ReplayDelta(base, body, true).output == new_data);
+      } else {
+        EXPECT_TRUE(body == *first) << threads << " threads";
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,39 @@ TEST(FileSystem, MappedFile) {
   EXPECT_EQ(empty->size(), 0u);
   empty->DropResident();  // nothing mapped: nothing to hand back
   EXPECT_FALSE(MappedFile::Open(dir / u"none").ok());
+}
+
+TEST(FileSystem, MappedFileCutShortUnderItsReader) {
+  // Another process may cut a mapped file short; reading a page past its
+  // new end is then a fault. Guarded reads report it; the process lives on.
+  TestFolder dir;
+  const std::u16string path = dir / u"cut";
+  const std::string bytes(3 * 65536, 'c');
+  WriteText(path, bytes);
+  Result<MappedFile> map = MappedFile::Open(path);
+  ASSERT_TRUE(map.ok());
+  std::string copy(100, '\0');
+  ASSERT_TRUE(map->CopyOut(70000, copy.data(), copy.size()));
+  EXPECT_EQ(copy, std::string(100, 'c'));
+
+  ASSERT_TRUE(Open(path, OpenMode::kReadWrite)->Truncate(4096));
+  EXPECT_FALSE(map->CopyOut(70000, copy.data(), copy.size()));
+  EXPECT_TRUE(map->CopyOut(0, copy.data(), copy.size()));  // the kept page still reads
+  uint64_t sum = 0;
+  EXPECT_FALSE(map->Guarded([&] {
+    for (size_t i = 0; i < map->size(); i += 4096) sum += map->data()[i];
+  }));
+  EXPECT_EQ(sum, uint64_t{'c'});  // it stopped at the first missing page
+  // Repeated: the guard is set up afresh each time.
+  EXPECT_FALSE(map->CopyOut(8192, copy.data(), copy.size()));
+
+  // A fault outside any guarded read is not swallowed.
+  EXPECT_EXIT(
+      {
+        volatile uint8_t b = map->data()[70000];
+        (void)b;
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
 }
 
 TEST(FileSystem, SystemFolders) {

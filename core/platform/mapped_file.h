@@ -1,11 +1,15 @@
 // A whole file mapped read-only into memory. The bytes stay valid while the
-// object lives; the file must not be truncated meanwhile.
+// object lives, unless another process cuts the file short: the pages past
+// its new end then have nothing behind them, and touching one raises a fault
+// that would end the process. Read through CopyOut or Guarded wherever that
+// can happen; they report it as a failed read instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "core/platform/status.h"
 
@@ -30,6 +34,20 @@ class MappedFile {
   // and are read again from the file's cache when next touched. Keeps a
   // reader of a large file within a small resident size.
   void DropResident() const;
+
+  // Copies `size` bytes from `offset` (which must lie inside the mapping)
+  // to `to`; false when the file was cut short under them.
+  bool CopyOut(uint64_t offset, void* to, size_t size) const;
+
+  // Runs `read(context)`, which reads this mapping; false when the file was
+  // cut short under a page it touched, and `read` is then left midway by a
+  // jump. So `read` must own nothing that needs destroying, take no lock and
+  // leave nothing half-changed that the caller will use after a failure.
+  bool GuardedRead(void (*read)(void* context), void* context) const;
+  template <typename F>
+  bool Guarded(F&& read) const {
+    return GuardedRead([](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); }, &read);
+  }
 
  private:
   MappedFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}

@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "core/platform/mapped_file.h"
@@ -11,6 +16,55 @@
 #include "core/platform/posix_open.h"
 
 namespace bw::platform {
+namespace {
+
+// A guarded read in progress on this thread: where to jump back to when a
+// page of [begin, end) turns out to have no file behind it.
+struct BusGuard {
+  sigjmp_buf resume;
+  const uint8_t* begin;
+  const uint8_t* end;
+};
+
+thread_local BusGuard* active_guard = nullptr;
+struct sigaction earlier_bus_action {};
+
+void OnBusFault(int signal, siginfo_t* info, void* context) {
+  BusGuard* guard = active_guard;
+  const auto* at = static_cast<const uint8_t*>(info->si_addr);
+  if (guard != nullptr && at >= guard->begin && at < guard->end) {
+    active_guard = nullptr;
+    siglongjmp(guard->resume, 1);
+  }
+  // Not a guarded read: the fault is someone else's, handled as it was
+  // before this handler came.
+  if ((earlier_bus_action.sa_flags & SA_SIGINFO) != 0 && earlier_bus_action.sa_sigaction != nullptr) {
+    earlier_bus_action.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (earlier_bus_action.sa_handler != SIG_DFL && earlier_bus_action.sa_handler != SIG_IGN &&
+      earlier_bus_action.sa_handler != nullptr) {
+    earlier_bus_action.sa_handler(signal);
+    return;
+  }
+  ::signal(SIGBUS, SIG_DFL);
+  ::raise(SIGBUS);
+}
+
+void InstallBusHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusFault;
+    // Not blocked inside the handler: it leaves by a jump that restores no
+    // signal mask (saving one would cost a system call per guarded read).
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &earlier_bus_action);
+  });
+}
+
+}  // namespace
 
 Result<MappedFile> MappedFile::Open(std::u16string_view path) {
   Result<NativePath> native = EncodeNativePath(path);
@@ -29,6 +83,7 @@ Result<MappedFile> MappedFile::Open(std::u16string_view path) {
     ::close(fd);
     return MappedFile(nullptr, 0);
   }
+  InstallBusHandler();
   void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   const int error = errno;
   ::close(fd);  // the mapping keeps the file
@@ -54,6 +109,36 @@ void MappedFile::DropResident() const {
   // A private mapping that was never written holds nothing but copies of
   // the cache, so dropping its pages loses nothing.
   if (data_ != nullptr) ::madvise(const_cast<uint8_t*>(data_), size_, MADV_DONTNEED);
+}
+
+bool MappedFile::GuardedRead(void (*read)(void* context), void* context) const {
+  BusGuard guard;
+  guard.begin = data_;
+  guard.end = data_ + size_;
+  BusGuard* const outer = active_guard;
+  if (sigsetjmp(guard.resume, 0) != 0) {
+    active_guard = outer;
+    return false;
+  }
+  active_guard = &guard;
+  // Keeps the compiler from moving the reads out of the guarded stretch.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  read(context);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  active_guard = outer;
+  return true;
+}
+
+bool MappedFile::CopyOut(uint64_t offset, void* to, size_t size) const {
+  struct Copy {
+    const uint8_t* from;
+    void* to;
+    size_t size;
+  } copy{data_ + offset, to, size};
+  return GuardedRead([](void* c) {
+    const auto* job = static_cast<const Copy*>(c);
+    std::memcpy(job->to, job->from, job->size);
+  }, &copy);
 }
 
 void MappedFile::Release() {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <utility>
 
 #include "core/platform/mapped_file.h"
@@ -48,6 +49,19 @@ void MappedFile::DropResident() const {
   // Unlocking pages that were never locked takes them out of the working
   // set; a read-only view of a file loses nothing by it.
   if (data_ != nullptr) ::VirtualUnlock(const_cast<uint8_t*>(data_), size_);
+}
+
+// Windows refuses to cut a file short while a view of it is mapped
+// (ERROR_USER_MAPPED_FILE), so the pages of a view always have their file
+// behind them and the read needs no guard here.
+bool MappedFile::GuardedRead(void (*read)(void* context), void* context) const {
+  read(context);
+  return true;
+}
+
+bool MappedFile::CopyOut(uint64_t offset, void* to, size_t size) const {
+  std::memcpy(to, data_ + offset, size);
+  return true;
 }
 
 void MappedFile::Release() {
