@@ -8,7 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/collpane.h>
 #include <wx/dirctrl.h>
-#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
@@ -23,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "builder/ui/wx/gui_test_support.h"
 #include "builder/ui/wx/about_dialog.h"
 #include "builder/ui/wx/build_preparation_dialog.h"
 #include "builder/ui/wx/post_build_dialog.h"
@@ -40,15 +40,10 @@ namespace bw::builder::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Pump(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    wxMilliSleep(5);
-  }
-}
+using testing::ActiveModalDialog;
+using testing::Press;
+using testing::Pump;
+using testing::PumpUntil;
 
 void Shot(wxWindow* window, const char* name) {
   const char* dir = std::getenv("BW_DIALOG_SHOTS");
@@ -57,21 +52,6 @@ void Shot(wxWindow* window, const char* name) {
   EXPECT_TRUE(SaveWindowPng(window, wxString::FromUTF8(dir) + "/" + name + ".png")) << name;
 }
 
-wxDialog* ActiveModalDialog() {
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(window);
-    if (dialog && dialog->IsModal() && dialog->IsShown()) return dialog;
-  }
-  return nullptr;
-}
-
-// What the road test does: a button event to the default item.
-void Press(wxWindow* button) {
-  ASSERT_NE(button, nullptr);
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
 void PressDefault(wxDialog* dialog) { Press(dialog->GetDefaultItem()); }
 
 // Runs `act` on the modal dialog the next call opens, once it has been on
@@ -429,31 +409,3 @@ TEST(AboutAndTourTest, DefaultButtonsCloseThemAndTheTourKeepsItsBox) {
 
 }  // namespace
 }  // namespace bw::builder::ui
-
-class GuiTestApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (!std::getenv("DISPLAY")) {
-    std::printf("no X display: the GUI test is skipped (CTest runs it under xvfb-run)\n");
-    return 77;
-  }
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
-  });
-  wxApp::SetInstance(new GuiTestApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-  int result = 0;
-  {
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    result = RUN_ALL_TESTS();
-  }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return result;
-}

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
-#include <wx/evtloop.h>
 #include <wx/propgrid/manager.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "builder/ui/command_table.h"
+#include "builder/ui/wx/gui_test_support.h"
 #include "builder/ui/wx/analysis_list_view.h"
 #include "builder/ui/wx/main_frame.h"
 #include "builder/ui/wx/navigation_pane.h"
@@ -34,25 +34,10 @@ namespace bw::builder::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Pump(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    wxMilliSleep(5);
-  }
-}
-
-template <typename Predicate>
-bool PumpUntil(Predicate done, int milliseconds = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(20);
-  }
-  return done();
-}
+using testing::ActiveModalDialog;
+using testing::Press;
+using testing::Pump;
+using testing::PumpUntil;
 
 void Put(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -102,9 +87,7 @@ class DialogPresser : public wxTimer {
         continue;
       }
       pressed_ = dialog;
-      wxCommandEvent press(wxEVT_BUTTON, button->GetId());
-      press.SetEventObject(button);
-      button->GetEventHandler()->ProcessEvent(press);
+      Press(button);
       return;
     }
   }
@@ -285,9 +268,7 @@ TEST_F(MainFrameTest, StopEndsAnAnalysisWithinASecond) {
   wxWindow* stop = wxWindow::FindWindowByLabel("Stop", frame->progress_window());
   ASSERT_NE(stop, nullptr);
   const auto pressed = std::chrono::steady_clock::now();
-  wxCommandEvent press(wxEVT_BUTTON, stop->GetId());
-  press.SetEventObject(stop);
-  stop->GetEventHandler()->ProcessEvent(press);
+  Press(stop);
   ASSERT_TRUE(PumpUntil([&] { return f.RunIsOver(); }, 5000));
   const auto took = std::chrono::steady_clock::now() - pressed;
   EXPECT_LT(took, std::chrono::seconds(1));
@@ -410,32 +391,3 @@ TEST(AnalysisListViewBenchmark, Fills60000Items) {
 
 }  // namespace
 }  // namespace bw::builder::ui
-
-class GuiTestApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (!std::getenv("DISPLAY")) {
-    std::printf("no X display: the GUI test is skipped (CTest runs it under xvfb-run)\n");
-    return 77;
-  }
-  // A failed toolkit assertion fails the test instead of waiting on a dialog.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
-  });
-  wxApp::SetInstance(new GuiTestApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-  int result = 0;
-  {
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    result = RUN_ALL_TESTS();
-  }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return result;
-}
