@@ -1,6 +1,8 @@
 #include "stub/installer_run.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
+#include "core/platform/native_path.h"
 #include "core/platform/process.h"
 #include "core/platform/system_path.h"
 #include "core/platform/terminal.h"
@@ -41,9 +44,14 @@ constexpr char kUsageText[] =
     "  --help        print this text\n"
     "\n"
     "A signed update is checked with the public-key file\n"
-    "Brambleworth_public_key.bin beside the installer or in the target folder;\n"
-    "checking needs libcrypto.so.3 (OpenSSL 3). When the installer's settings\n"
-    "ask for a log, Brambleworth_logfile.log is written in the current folder.\n"
+    "Brambleworth_public_key.bin beside the installer or in the target folder"
+#if defined(_WIN32)
+    ".\n"
+#else
+    ";\nchecking needs libcrypto.so.3 (OpenSSL 3).\n"
+#endif
+    "When the installer's settings ask for a log, Brambleworth_logfile.log is\n"
+    "written in the current folder.\n"
     "\n"
     "Exit status: 0 updated, 1 the update failed or was refused, 2 bad\n"
     "arguments or target, 3 the installer file is damaged, 4 declined.\n";
@@ -56,10 +64,11 @@ struct Arguments {
   std::optional<std::string> target;
 };
 
-std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& error) {
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
   Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
+  const size_t argc = args.size();
+  for (size_t i = 0; i < argc; ++i) {
+    const std::string_view arg(args[i]);
     if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (arg == "--info") {
@@ -73,7 +82,7 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& erro
         error = "--target needs a folder";
         return std::nullopt;
       }
-      a.target = argv[++i];
+      a.target = args[++i];
     } else if (arg.starts_with("--target=")) {
       a.target = std::string(arg.substr(9));
     } else {
@@ -178,30 +187,52 @@ struct Installer {
   Payload payload;
 };
 
-void PrintBanner(const InstallerSettingsRecord& r, std::u16string_view target) {
+BannerLines Banner(const InstallerSettingsRecord& r, std::u16string_view target) {
   const std::pair<uint8_t, std::u16string_view> lines[] = {
       {r.show_product_name, FromUnits(r.product_name)},
       {r.show_company_name, FromUnits(r.company_name)},
       {r.show_purchase_link, FromUnits(r.purchase_link)},
       {r.show_copyright, FromUnits(r.copyright)},
   };
-  bool any = false;
-  for (const auto& [shown, text] : lines) {
-    if (shown == 0 || text.empty()) continue;
-    std::printf("  %s\n", Expand(text, r, target).c_str());
-    any = true;
+  BannerLines banner;
+  for (size_t i = 0; i < banner.size(); ++i) {
+    if (lines[i].first != 0) banner[i] = Expand(lines[i].second, r, target);
   }
-  if (any) std::printf("\n");
+  return banner;
 }
 
-void PrintInfo(const Installer& in, const PackageSummary& s, std::u16string_view target,
-               const std::optional<std::u16string>& key_folder) {
+#if defined(__MINGW32__)
+#define BW_PRINTF_STYLE __MINGW_PRINTF_FORMAT
+#else
+#define BW_PRINTF_STYLE printf
+#endif
+
+// printf into a string.
+__attribute__((format(BW_PRINTF_STYLE, 2, 3))) void Append(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list measure;
+  va_copy(measure, args);
+  const int n = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (n > 0) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, args);
+    out.resize(at + static_cast<size_t>(n));
+  }
+  va_end(args);
+}
+
+std::string InfoText(const Installer& in, const PackageSummary& s, std::u16string_view target,
+                     const std::optional<std::u16string>& key_folder) {
+  std::string out;
   const InstallerSettingsRecord& r = in.payload.record;
-  std::printf("Installer:      %s\n", ShownPath(in.path).c_str());
-  std::printf("                stub %" PRIu64 " bytes, settings checked, update package %" PRIu64
+  Append(out, "Installer:      %s\n", ShownPath(in.path).c_str());
+  Append(out, "                stub %" PRIu64 " bytes, settings checked, update package %" PRIu64
               " bytes from offset %" PRIu64 "\n",
               in.payload.stub_size, in.payload.package_size, in.payload.package_start);
-  std::printf("Built:          %04u-%02u-%02u %02u:%02u:%02u UTC\n", r.time_month_year & 0xFFFFu,
+  Append(out, "Built:          %04u-%02u-%02u %02u:%02u:%02u UTC\n", r.time_month_year & 0xFFFFu,
               r.time_month_year >> 16, r.time_day_hour >> 16, r.time_day_hour & 0xFFFFu, r.time_minute_second >> 16,
               r.time_minute_second & 0xFFFFu);
   const std::pair<const char*, std::pair<uint8_t, std::u16string_view>> texts[] = {
@@ -211,116 +242,121 @@ void PrintInfo(const Installer& in, const PackageSummary& s, std::u16string_view
       {"Copyright:", {r.show_copyright, FromUnits(r.copyright)}},
   };
   for (const auto& [label, line] : texts) {
-    std::printf("%-15s \"%s\"%s\n", label, Utf16ToUtf8(line.second).c_str(), line.first != 0 ? "" : " (not shown)");
+    Append(out, "%-15s \"%s\"%s\n", label, Utf16ToUtf8(line.second).c_str(), line.first != 0 ? "" : " (not shown)");
   }
-  std::printf("Switches:       backup %s, log %s, rollback %s, threading %s, choosing the folder %s\n",
+  Append(out, "Switches:       backup %s, log %s, rollback %s, threading %s, choosing the folder %s\n",
               OnOff(r.create_backup), OnOff(r.create_log), OnOff(r.rollback), OnOff(r.threading),
               OnOff(r.allow_browse));
-  std::printf("Target folder:  %s\n", ShownPath(target).c_str());
-  std::printf("Public key:     %s\n",
+  Append(out, "Target folder:  %s\n", ShownPath(target).c_str());
+  Append(out, "Public key:     %s\n",
               key_folder ? ShownPath(JoinPath(*key_folder, signature::kPublicKeyFileName)).c_str() : "none");
   if (!s.front_read) {
-    std::printf("Update:         its start cannot be read (damaged)\n");
-    return;
+    Append(out, "Update:         its start cannot be read (damaged)\n");
+    return out;
   }
-  std::printf("Update:         version %s to %s\n", VersionText(s.old_version).c_str(),
+  Append(out, "Update:         version %s to %s\n", VersionText(s.old_version).c_str(),
               VersionText(s.new_version).c_str());
   const OptionsRecord& o = s.options;
-  std::printf("Its options:    backup %s, rollback %s, legacy deletion %s, always verify %s, log %s, "
+  Append(out, "Its options:    backup %s, rollback %s, legacy deletion %s, always verify %s, log %s, "
               "the installer may change them: %s\n",
               OnOff(o.create_backups), OnOff(o.rollback), OnOff(o.delete_legacy_files), OnOff(o.always_verify_crc),
               OnOff(o.create_event_log), o.overrides_allowed != 0 ? "yes" : "no");
   if (!s.header_read) {
-    std::printf("Contents:       the header cannot be read%s\n",
+    Append(out, "Contents:       the header cannot be read%s\n",
                 key_folder ? " (damaged, or keyed to another public key)" : " (it may need the public-key file)");
-    return;
+    return out;
   }
   const auto& h = s.header;
   using H = package::LanternhollowRecord;
-  std::printf("Contents:       %u new, %u updated, %u copied, %u unchanged files; %u empty folders, "
+  Append(out, "Contents:       %u new, %u updated, %u copied, %u unchanged files; %u empty folders, "
               "%u zero-size files\n",
               h.action_counts[H::kCountNew], h.action_counts[H::kCountUpd],
               h.action_counts[H::kCountCpy1] + h.action_counts[H::kCountCpy2], h.action_counts[H::kCountSame],
               h.empty_folder_count, h.zero_size_count);
-  std::printf("                %" PRIu64 " bytes before, %" PRIu64 " bytes after\n", h.old_total_bytes,
+  Append(out, "                %" PRIu64 " bytes before, %" PRIu64 " bytes after\n", h.old_total_bytes,
               h.new_total_bytes);
   const char* digest = h.digest_kind == 16 ? "MD5" : h.digest_kind == 17 ? "SHA-256" : "unknown digest";
   if (h.signed_flag != 0) {
-    std::printf("Signed:         yes (%s)\n", digest);
+    Append(out, "Signed:         yes (%s)\n", digest);
   } else {
-    std::printf("Signed:         no\n");
+    Append(out, "Signed:         no\n");
   }
+  return out;
 }
 
-bool Confirm(const InstallerSettingsRecord& r, const PackageSummary& s, std::u16string_view target) {
+std::string Question(const InstallerSettingsRecord& r, const PackageSummary& s, std::u16string_view target) {
   const std::u16string_view product = FromUnits(r.product_name);
   std::string what = product.empty() ? std::string("the new version") : Expand(product, r, target);
   if (s.front_read) what += " " + VersionText(s.new_version);
-  std::printf("Update '%s' to %s? [y/N] ", ShownPath(target).c_str(), what.c_str());
-  std::fflush(stdout);
-  char answer[16] = {};
-  if (std::fgets(answer, sizeof(answer), stdin) == nullptr) return false;
-  return answer[0] == 'y' || answer[0] == 'Y';
+  return "Update '" + ShownPath(target) + "' to " + what + "?";
 }
 
-int Fail(int status, const std::string& sentence) {
-  std::fprintf(stderr, "installer: %s\n", sentence.c_str());
+int Stop(InstallerUi& ui, int status, const std::string& sentence) {
+  ui.Stop(sentence);
   return status;
+}
+
+std::string Usage() {
+  return "Usage: installer [--yes] [--target DIR] [--info] [--verbose] [--help]\n";
 }
 
 }  // namespace
 
-int RunInstaller(int argc, char** argv) {
-  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "installer";
+bool WantsUnattended(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--yes" || a == "-y"; });
+}
+
+int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
   std::string error;
-  const std::optional<Arguments> arguments = ParseArguments(argc, argv, error);
+  const std::optional<Arguments> arguments = ParseArguments(args, error);
   if (!arguments) {
-    std::fprintf(stderr, "installer: %s\n", error.c_str());
-    std::fprintf(stderr, "Usage: %s [--yes] [--target DIR] [--info] [--verbose] [--help]\n", program);
+    ui.Stop(error + "\n" + Usage());
     return kExitUsage;
   }
   const Arguments& a = *arguments;
   if (a.help) {
-    std::printf("Usage: %s [--yes] [--target DIR] [--info] [--verbose] [--help]\n", program);
-    std::fputs(kUsageText, stdout);
+    ui.Show(Usage() + kUsageText);
     return kExitUpdated;
   }
 
   Installer in;
   auto own_path = platform::ExecutablePath();
-  if (!own_path.ok()) return Fail(kExitDamaged, "cannot find the installer's own file");
+  if (!own_path.ok()) return Stop(ui, kExitDamaged, "cannot find the installer's own file");
   in.path = WithBackslashes(*own_path);
   in.folder = std::u16string(ParentPath(in.path));
   auto opened = platform::OpenFile(in.path, platform::OpenMode::kRead);
-  if (!opened.ok()) return Fail(kExitDamaged, "cannot read the installer's own file '" + ShownPath(in.path) + "'");
+  if (!opened.ok()) return Stop(ui, kExitDamaged, "cannot read the installer's own file '" + ShownPath(in.path) + "'");
   in.file = std::move(*opened);
   const LocatedPayload located = LocatePayload(*in.file);
   if (located.status != PayloadStatus::kOk) {
-    return Fail(kExitDamaged, "'" + ShownPath(in.path) + "': " + DescribePayloadStatus(located.status) +
-                                  ". Nothing was changed.");
+    return Stop(ui, kExitDamaged,
+                "'" + ShownPath(in.path) + "': " + DescribePayloadStatus(located.status) + ". Nothing was changed.");
   }
   in.payload = located.payload;
   const InstallerSettingsRecord& record = in.payload.record;
 
-  const std::u16string target = a.target ? platform::SystemPath(*a.target) : in.folder;
-  if (!platform::IsDirectory(target)) return Fail(kExitUsage, "the folder '" + ShownPath(target) + "' does not exist");
+  const std::u16string target =
+      a.target ? platform::SystemPath(platform::ToNativePath(Utf8ToUtf16(*a.target))) : in.folder;
+  if (!platform::IsDirectory(target)) {
+    return Stop(ui, kExitUsage, "the folder '" + ShownPath(target) + "' does not exist. Nothing was changed.");
+  }
   const std::optional<std::u16string> key_folder = FindKeyFolder(in.folder, target);
   const PackageSummary summary = ReadPackageSummary(*in.file, in.payload.package_start, key_folder.value_or(u""));
 
   if (a.info) {
-    PrintInfo(in, summary, target, key_folder);
+    ui.Show(InfoText(in, summary, target, key_folder));
     return kExitUpdated;
   }
 
-  PrintBanner(record, target);
-  const bool terminal = platform::IsTerminal(platform::StandardStream::kOutput);
-  if (!a.yes && platform::IsTerminal(platform::StandardStream::kInput) && !Confirm(record, summary, target)) {
-    std::printf("Nothing was changed.\n");
+  ui.Begin(record, Banner(record, target));
+  if (!a.yes && ui.CanAsk() && !ui.Ask(Question(record, summary, target))) {
+    ui.Done(false, "Nothing was changed.");
     return kExitDeclined;
   }
   if (key_folder && !CryptoAvailable(error)) {
-    return Fail(kExitFailed, "the update is to be checked with the public key in '" + ShownPath(*key_folder) +
-                                 "', but " + error + "; nothing was changed");
+    ui.Done(false, "The update is to be checked with the public key in '" + ShownPath(*key_folder) + "', but " +
+                       error + "; nothing was changed.");
+    return kExitFailed;
   }
 
   auto request = std::make_unique<DecodeRequest>();
@@ -330,7 +366,8 @@ int RunInstaller(int argc, char** argv) {
   // would have been put.
   if (!ToUnits(in.path, request->package_path) || !ToUnits(target, request->old_folder) ||
       !ToUnits(target, request->new_folder) || !ToUnits(key_folder.value_or(in.folder), request->key_folder)) {
-    return Fail(kExitUsage, "a path is longer than 319 characters");
+    ui.Done(false, "A path is longer than 319 characters; nothing was changed.");
+    return kExitUsage;
   }
   request->package_start = static_cast<uint32_t>(in.payload.package_start);
   if (key_folder) request->flags |= BW_DECODE_FLAG_REQUIRE_SIGNATURE;
@@ -344,16 +381,17 @@ int RunInstaller(int argc, char** argv) {
   request->create_empty_folders = -1;
   request->create_zero_sized_files = -1;
 
+  const bool terminal = platform::IsTerminal(platform::StandardStream::kOutput);
   ProgressBar bar(stdout, terminal && !a.verbose);
   request->progress_enabled = 1;
   request->callback = &ProgressBar::Callback;
   request->user_data = reinterpret_cast<uint64_t>(&bar);
-  uint32_t result = 0;
-  {
-    Narration narration(a.verbose);
+  const bool verbose = a.verbose;
+  const uint32_t result = ui.Apply(bar, [&request, verbose] {
+    Narration narration(verbose);
     ScopedNarrationSink scoped(narration);
-    result = decoder::DecodeMain(*request);
-  }
+    return decoder::DecodeMain(*request);
+  });
   bar.Finish();
 
   if (result != 0) {
@@ -363,17 +401,20 @@ int RunInstaller(int argc, char** argv) {
       sentence += " (no public-key file Brambleworth_public_key.bin was found beside the installer or in the "
                   "target folder)";
     }
-    std::fprintf(stderr, "Update failed (error %" PRIu32 "): %s\n", result, sentence.c_str());
+    std::string message;
+    Append(message, "Update failed (error %" PRIu32 "): %s", result, sentence.c_str());
+    ui.Done(false, message);
     return kExitFailed;
   }
   const DecodeCounts& c = bar.counts();
-  std::printf("Updated '%s'", ShownPath(target).c_str());
-  if (summary.front_read) std::printf(" to version %s", VersionText(summary.new_version).c_str());
+  std::string message = "Updated '" + ShownPath(target) + "'";
+  if (summary.front_read) message += " to version " + VersionText(summary.new_version);
   if (c.reported) {
-    std::printf(" (%" PRId64 " written, %" PRId64 " copied, %" PRId64 " deleted, %" PRId64 " unchanged)", c.written,
-                c.copied, c.deleted, c.unchanged);
+    Append(message, " (%" PRId64 " written, %" PRId64 " copied, %" PRId64 " deleted, %" PRId64 " unchanged)", c.written,
+           c.copied, c.deleted, c.unchanged);
   }
-  std::printf(".\n");
+  message += ".";
+  ui.Done(true, message);
   return kExitUpdated;
 }
 

@@ -3,6 +3,11 @@
 // the package to the target folder with the decoder and say how it went.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "stub/installer_ui.h"
+
 namespace bw::installer {
 
 // Exit statuses.
@@ -12,6 +17,10 @@ inline constexpr int kExitUsage = 2;         // bad arguments, or no such target
 inline constexpr int kExitDamaged = 3;       // the installer file is damaged; nothing was touched
 inline constexpr int kExitDeclined = 4;      // the user answered no; nothing was touched
 
-int RunInstaller(int argc, char** argv);
+// `args`: the arguments after the program's name, in UTF-8.
+int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui);
+
+// True when the arguments ask for an unattended run (--yes).
+bool WantsUnattended(const std::vector<std::string>& args);
 
 }  // namespace bw::installer

@@ -1,7 +1,9 @@
 #include "stub/package_summary.h"
 
+#if defined(BW_HAVE_SIGNATURE)
 #include "decoder/signature/package_signature.h"
 #include "decoder/signature/signature_constants.h"
+#endif
 #include "package/file_source.h"
 #include "package/package_front.h"
 
@@ -11,9 +13,13 @@ PackageSummary ReadPackageSummary(platform::File& file, uint64_t package_start, 
   PackageSummary summary;
   package::FileSource source(&file, package_start);
   package::KeyFileKey key{};
+#if defined(BW_HAVE_SIGNATURE)
   if (!key_folder.empty()) {
     signature::LoadPublicKeyFileKeyBytes(std::u16string(key_folder), signature::kPublicKeyFileName, key.data());
   }
+#else
+  static_cast<void>(key_folder);
+#endif
   package::PackageFront front;
   const package::FrontRead read = package::ReadPackageFront(source, &key, front);
   if (!read.options_read()) return summary;

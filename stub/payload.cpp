@@ -146,6 +146,55 @@ std::optional<uint64_t> ElfImageSize(platform::File& file) {
   return end;
 }
 
+std::optional<uint64_t> PeImageSize(platform::File& file) {
+  uint8_t dos[64];
+  if (!ReadAt(file, 0, dos, sizeof(dos)) || dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
+  const uint64_t pe = GetLe(dos + 0x3C, 4);
+  // Signature, file header, and the optional header's fields up to the end of
+  // the data directories of a 64-bit image.
+  uint8_t h[24 + 240];
+  if (!ReadAt(file, pe, h, 24) || std::memcmp(h, "PE\0\0", 4) != 0) return std::nullopt;
+  const uint64_t sections = GetLe(h + 6, 2);
+  const uint64_t symbols_at = GetLe(h + 12, 4);
+  const uint64_t symbol_count = GetLe(h + 16, 4);
+  const uint64_t optional_size = GetLe(h + 20, 2);
+  if (sections == 0 || sections > kMaxTableEntries || optional_size > sizeof(h) - 24) return std::nullopt;
+  if (!ReadAt(file, pe + 24, h + 24, static_cast<size_t>(optional_size))) return std::nullopt;
+  const uint8_t* opt = h + 24;
+  uint64_t end = 0;
+  if (optional_size >= 64) end = GetLe(opt + 60, 4);  // the headers
+  const auto extend = [&end](std::optional<uint64_t> candidate) {
+    if (!candidate) return false;
+    end = std::max(end, *candidate);
+    return true;
+  };
+  // A signature's certificates sit after the sections, at a file offset.
+  const uint64_t magic = optional_size >= 2 ? GetLe(opt, 2) : 0;
+  const uint64_t directories = magic == 0x20B ? 112 : magic == 0x10B ? 96 : 0;
+  constexpr uint64_t kCertificates = 4;
+  if (directories != 0 && optional_size >= directories + (kCertificates + 1) * 8 &&
+      GetLe(opt + directories - 4, 4) > kCertificates) {
+    const uint8_t* entry = opt + directories + kCertificates * 8;
+    if (GetLe(entry + 4, 4) != 0 && !extend(AddChecked(GetLe(entry, 4), GetLe(entry + 4, 4)))) return std::nullopt;
+  }
+  const uint64_t table = pe + 24 + optional_size;
+  if (!extend(TableEnd(table, sections, 40))) return std::nullopt;
+  uint8_t section[40];
+  for (uint64_t i = 0; i < sections; ++i) {
+    if (!ReadAt(file, table + i * 40, section, sizeof(section))) return std::nullopt;
+    const uint64_t raw_size = GetLe(section + 16, 4);
+    if (raw_size != 0 && !extend(AddChecked(GetLe(section + 20, 4), raw_size))) return std::nullopt;
+  }
+  // An unstripped image keeps its symbols and their string table last.
+  if (symbols_at != 0) {
+    const auto strings = TableEnd(symbols_at, symbol_count, 18);
+    uint8_t length[4];
+    if (!strings || !ReadAt(file, *strings, length, sizeof(length))) return std::nullopt;
+    if (!extend(AddChecked(*strings, std::max<uint64_t>(4, GetLe(length, 4))))) return std::nullopt;
+  }
+  return end;
+}
+
 LocatedPayload LocatePayload(platform::File& file) {
   LocatedPayload located;
   uint64_t file_size = 0;
@@ -153,7 +202,9 @@ LocatedPayload LocatePayload(platform::File& file) {
     located.status = PayloadStatus::kReadError;
     return located;
   }
-  if (const auto image = ElfImageSize(file); image && *image + kBlockSize <= file_size) {
+  std::optional<uint64_t> image = ElfImageSize(file);
+  if (!image) image = PeImageSize(file);
+  if (image && *image + kBlockSize <= file_size) {
     located = CheckAt(file, *image, file_size);
     if (located.status != PayloadStatus::kNotFound) return located;
   }

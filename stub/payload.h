@@ -1,5 +1,5 @@
 // Where the installer's own file holds its settings and its package: right
-// after the stub program, whose length the program's ELF headers give.
+// after the stub program, whose length the program's ELF or PE headers give.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,12 @@ namespace bw::installer {
 // content in the file and of any segment. nullopt when the file does not
 // start with a 64-bit little-endian ELF header whose tables can be read.
 std::optional<uint64_t> ElfImageSize(platform::File& file);
+
+// The length of the PE image (a Windows program) at the start of `file`: the
+// furthest end of its headers, of any section's raw data, of the certificate
+// table and of a symbol table with its strings. nullopt when the file does not
+// start with DOS and PE headers whose section table can be read.
+std::optional<uint64_t> PeImageSize(platform::File& file);
 
 struct Payload {
   InstallerSettingsRecord record{};  // revealed, checked
@@ -37,7 +43,7 @@ struct LocatedPayload {
   Payload payload;
 };
 
-// Finds the settings block at the end of the ELF image; when it is not there
+// Finds the settings block at the end of the ELF or PE image; when it is not there
 // (a program whose headers do not describe its length), scans the stub-size
 // window for a block whose record names its own position. Then checks the
 // stub's checksum over the bytes before the block. Reads only.

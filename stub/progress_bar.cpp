@@ -64,6 +64,7 @@ void ProgressBar::Set(int percent, const char* step) {
   if (percent == percent_ && std::string_view(step) == step_) return;
   percent_ = percent;
   step_ = step;
+  if (observer_) observer_(percent_, step_);
   Draw();
 }
 

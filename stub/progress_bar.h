@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,15 @@ class ProgressBar {
   // The decoder's callback; `user_data` is the ProgressBar.
   static int Callback(const ProgressMessage* message, uint64_t user_data);
 
+  // Called with the share done and the current step's name (a string that
+  // lives as long as the program) each time either changes, on the decoder's
+  // thread: a windowed front end passes them on to its window from here.
+  using Observer = std::function<void(int percent, const char* step)>;
+  void SetObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
+  }
+
   // Ends the bar's line, leaving it as last drawn, so that ordinary output
   // follows.
   void Finish();
@@ -54,6 +64,7 @@ class ProgressBar {
   uint64_t files_done_ = 0;
   std::string detail_;
   DecodeCounts counts_;
+  Observer observer_;
 };
 
 }  // namespace bw::installer

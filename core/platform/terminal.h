@@ -8,4 +8,9 @@ enum class StandardStream { kInput, kOutput, kError };
 
 bool IsTerminal(StandardStream stream);
 
+// Whether a standard stream goes to a file or a pipe: someone (a script, a
+// test) keeps what is written there. A windowed program writes its results
+// there besides showing them.
+bool IsRedirected(StandardStream stream);
+
 }  // namespace bw::platform

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/platform/terminal.h"
@@ -11,6 +12,14 @@ bool IsTerminal(StandardStream stream) {
     case StandardStream::kError: return ::isatty(STDERR_FILENO) == 1;
   }
   return false;
+}
+
+bool IsRedirected(StandardStream stream) {
+  const int fd = stream == StandardStream::kInput    ? STDIN_FILENO
+                 : stream == StandardStream::kOutput ? STDOUT_FILENO
+                                                     : STDERR_FILENO;
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 }  // namespace bw::platform
