@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brambleworth_installer.h"
 #include "builder/project/project_variables.h"
@@ -16,6 +17,7 @@
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/project_support.h"
+#include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
@@ -27,6 +29,7 @@ struct DeployArguments {
   std::string package;
   std::string installer;
   std::string project;
+  std::string stub;
   bool force = false;
   bool quiet = false;
 };
@@ -55,8 +58,24 @@ int RunDeploy(const DeployArguments& a) {
   const std::u16string_view file_name = SplitPath(installer_path).name;
   const std::u16string_view folder =
       std::u16string_view(installer_path).substr(0, installer_path.size() - file_name.size());
+  // Another system's stub (the Windows one, for an installer deployed here)
+  // comes from a file.
+  std::vector<uint8_t> stub;
+  if (!a.stub.empty()) {
+    if (const std::string why = NotAFileReason(a.stub); !why.empty())
+      return ReportFailure("the stub '" + a.stub + "' " + why);
+    auto opened = platform::OpenFile(SystemPath(a.stub), platform::OpenMode::kRead);
+    uint64_t size = 0;
+    if (!opened.ok() || !(*opened)->Size(&size) || size > BW_INSTALLER_MAX_STUB_SIZE)
+      return ReportFailure("the stub '" + a.stub + "' cannot be read, or is larger than " +
+                           std::to_string(BW_INSTALLER_MAX_STUB_SIZE) + " bytes");
+    stub.resize(static_cast<size_t>(size));
+    if (!(*opened)->ReadExactly(stub.data(), stub.size()))
+      return ReportFailure("the stub '" + a.stub + "' cannot be read");
+  }
   const builder::DeployResult deployed =
-      builder::DeployInstaller(variables, record, SystemPath(a.package), folder, file_name);
+      a.stub.empty() ? builder::DeployInstaller(variables, record, SystemPath(a.package), folder, file_name)
+                     : builder::DeployInstaller(variables, record, SystemPath(a.package), folder, file_name, stub);
   switch (deployed.status) {
     case builder::DeployStatus::kWritten: break;
     case builder::DeployStatus::kFolderNotCreated:
@@ -82,6 +101,8 @@ void RegisterDeployCommands(CLI::App& app, int& exit_code) {
   deploy->add_option("--project", args->project,
                      "take the installer settings (product, company, link, copyright, backup, log, rollback,\n"
                      "threading) from this builder project");
+  deploy->add_option("--stub", args->stub,
+                     "the stub program to put in front of the package; default: the one built in");
   deploy->add_flag("--force", args->force, "replace the installer file if it exists");
   deploy->add_flag("-q,--quiet", args->quiet, "print nothing but errors");
   deploy->footer(
