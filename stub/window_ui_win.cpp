@@ -107,7 +107,7 @@ class WindowUi final : public InstallerUi {
     record_ = record;
     for (size_t i = 0; i < lines.size(); ++i) lines_[i] = Wide(lines[i]);
     caption_ = lines_[0].empty() ? std::wstring(L"Installer") : lines_[0];
-    OpenWindows();
+    OpenBackground();
   }
 
   bool CanAsk() override { return true; }
@@ -117,6 +117,7 @@ class WindowUi final : public InstallerUi {
   }
 
   uint32_t Apply(ProgressBar& bar, const std::function<uint32_t()>& decode) override {
+    OpenProgress();
     // Without a window (no desktop to show one on) the decode simply runs.
     if (progress_ == nullptr) return decode();
     const HWND window = progress_;
@@ -157,8 +158,9 @@ class WindowUi final : public InstallerUi {
   }
 
  private:
+  // Centred on the background, clear of the progress window below the middle.
   int Box(std::string_view text, UINT type) {
-    const HWND owner = progress_ != nullptr ? progress_ : background_;
+    const HWND owner = background_ != nullptr ? background_ : progress_;
     return ::MessageBoxW(owner, Wide(text).c_str(), caption_.c_str(), type | MB_SETFOREGROUND);
   }
 
@@ -183,17 +185,22 @@ class WindowUi final : public InstallerUi {
     ::RegisterClassExW(&c);
   }
 
-  void OpenWindows() {
+  // The background comes first, under the question; the progress window
+  // only once there is progress to show.
+  void OpenBackground() {
     Register(kBackgroundClass, &WindowUi::BackgroundProcedure, nullptr);
-    Register(kProgressClass, &WindowUi::ProgressProcedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    RECT area{0, 0, 800, 600};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     if (const auto bits = BackgroundStyleBits(record_.window_style)) {
+      const RECT area = WorkArea();
       background_ = ::CreateWindowExW(bits->ex_style, kBackgroundClass, caption_.c_str(), bits->style, area.left,
                                       area.top, area.right - area.left, area.bottom - area.top, nullptr, nullptr,
-                                      instance, this);
+                                      ::GetModuleHandleW(nullptr), this);
+      if (background_ != nullptr) ::UpdateWindow(background_);
     }
+  }
+
+  void OpenProgress() {
+    Register(kProgressClass, &WindowUi::ProgressProcedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    const RECT area = WorkArea();
     RECT frame{0, 0, kProgressWidth, kProgressHeight};
     constexpr DWORD kProgressStyle = WS_POPUP | WS_CAPTION | WS_BORDER;
     ::AdjustWindowRectEx(&frame, kProgressStyle, FALSE, WS_EX_DLGMODALFRAME);
@@ -201,16 +208,20 @@ class WindowUi final : public InstallerUi {
     const int height = frame.bottom - frame.top;
     progress_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, caption_.c_str(), kProgressStyle,
                                   area.left + (area.right - area.left - width) / 2,
-                                  area.top + (area.bottom - area.top - height) / 2, width, height, background_,
-                                  nullptr, instance, this);
-    if (progress_ != nullptr) {
-      ui_font_ = ::CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
-      status_ = L"Getting ready";
-      ::ShowWindow(progress_, SW_SHOW);
-      ::UpdateWindow(progress_);
-    }
-    if (background_ != nullptr) ::UpdateWindow(background_);
+                                  area.top + (area.bottom - area.top - height) * 3 / 4, width, height, background_,
+                                  nullptr, ::GetModuleHandleW(nullptr), this);
+    if (progress_ == nullptr) return;
+    ui_font_ = ::CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+    status_ = L"Getting ready";
+    ::ShowWindow(progress_, SW_SHOW);
+    ::UpdateWindow(progress_);
+  }
+
+  static RECT WorkArea() {
+    RECT area{0, 0, 800, 600};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
   }
 
   void CloseWindows() {
@@ -352,7 +363,7 @@ class WindowUi final : public InstallerUi {
     ::DrawTextW(dc, status_.c_str(), static_cast<int>(status_.size()), &text,
                 DT_LEFT | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
 
-    const RECT bar{kMargin, client.bottom - 36, client.right - kMargin - 48, client.bottom - 16};
+    const RECT bar{kMargin, client.bottom - 36, client.right - kMargin - 60, client.bottom - 16};
     FillSolid(dc, bar, ::GetSysColor(COLOR_WINDOW));
     RECT done = bar;
     done.right = bar.left + (bar.right - bar.left) * std::max(0, percent_) / 100;
