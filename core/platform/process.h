@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/status.h"
 
@@ -19,6 +20,11 @@ Result<std::u16string> ExecutablePath();
 // close, returning once it has handled the request. Returns whether such a
 // window was found. Does not wait for the application to exit.
 bool RequestWindowClose(std::u16string_view title);
+
+// The program's arguments in UTF-8, without the program name. On Windows
+// they come from the wide command line, since `argv` holds only the ANSI code
+// page's rendering of names; elsewhere `argv` is already what was typed.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Shows a modal message and returns once it is dismissed.
 void ShowMessage(std::u16string_view text, std::u16string_view caption);

@@ -27,4 +27,8 @@ void ShowMessage(std::u16string_view text, std::u16string_view caption) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 }  // namespace bw::platform

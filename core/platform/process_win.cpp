@@ -2,6 +2,9 @@
 
 #include "core/platform/process.h"
 #include "core/platform/win_util.h"
+#include <shellapi.h>
+
+#include "core/text/utf16.h"
 
 namespace bw::platform {
 
@@ -57,6 +60,18 @@ bool RequestWindowClose(std::u16string_view title) {
 void ShowMessage(std::u16string_view text, std::u16string_view caption) {
   ::MessageBoxW(nullptr, win::Wide(text).c_str(), win::Wide(caption).c_str(),
                 MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+std::vector<std::string> Utf8Arguments(int /*argc*/, char** /*argv*/) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    const std::wstring_view arg(wide[i]);
+    args.push_back(Utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
+  }
+  if (wide != nullptr) ::LocalFree(wide);
+  return args;
 }
 
 }  // namespace bw::platform
