@@ -7,6 +7,7 @@
 
 #include "core/platform/fs.h"
 #include "core/text/path.h"
+#include "core/text/utf16.h"
 
 namespace bw::cli {
 namespace {
@@ -55,6 +56,14 @@ std::string NotAFileReason(const std::string& native) {
   }
   if (info->kind == platform::EntryKind::kFile) return {};
   return std::string("is a ") + platform::KindName(info->kind) + ", not a file";
+}
+
+std::string ArgumentText(std::u16string_view system_path) {
+#if defined(_WIN32)
+  return Utf16ToUtf8(system_path);
+#else
+  return platform::ToNativePath(system_path);
+#endif
 }
 
 bool PathExists(const std::string& native) { return platform::Exists(SystemPath(native)); }

@@ -42,6 +42,10 @@ void ReportNote(const std::string& sentence);
 // empty when it is a regular file or a link to one.
 std::string NotAFileReason(const std::string& native);
 
+// A system path as the text the tool holds its arguments in: the native
+// path on POSIX, UTF-8 on Windows.
+std::string ArgumentText(std::u16string_view system_path);
+
 // True when something (anything, a dangling link included) is at `native`.
 bool PathExists(const std::string& native);
 

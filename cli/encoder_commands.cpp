@@ -342,7 +342,7 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
     return ReportUsage("the metadata path is longer than 639 characters");
   if (o.metadata_present != 0) {
     const std::string metadata =
-        a.metadata.empty() ? platform::ToNativePath(std::u16string(o.metadata_file_name)) : a.metadata;
+        a.metadata.empty() ? ArgumentText(o.metadata_file_name) : a.metadata;
     if (metadata.empty())
       return ReportFailure("'" + a.project + "' uses a metadata file but names none; set $METADATA_FILE_NAME$ in it");
     if (const std::string why = NotAFileReason(metadata); !why.empty())

@@ -1,8 +1,6 @@
 // hash: the MD5 and SHA-256 digests of files, one line per file in the form
 // the builder's hash tools copy to the clipboard, so a publisher can publish
 // the digests of an installer from a script.
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "core/platform/digest.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
 
@@ -25,28 +24,16 @@ struct HashArguments {
   bool sha256 = false;
 };
 
-struct DigestContext {
-  explicit DigestContext(const EVP_MD* md) : context(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-    ok = context != nullptr && EVP_DigestInit_ex(context.get(), md, nullptr) == 1;
+// Lowercase hexadecimal, two digits per byte; empty when the digest failed.
+std::string HexFinish(platform::Digest& digest) {
+  std::string text;
+  char pair[3];
+  for (uint8_t byte : digest.Finish()) {
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    text += pair;
   }
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context;
-  bool ok = false;
-
-  void Update(const uint8_t* data, size_t size) { ok = ok && EVP_DigestUpdate(context.get(), data, size) == 1; }
-  // Lowercase hexadecimal, two digits per byte; empty when the digest failed.
-  std::string Finish() {
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned size = 0;
-    if (!ok || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return {};
-    std::string text;
-    char pair[3];
-    for (unsigned i = 0; i < size; ++i) {
-      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      text += pair;
-    }
-    return text;
-  }
-};
+  return text;
+}
 
 // Hashes one file and prints its line. Returns false after reporting why the
 // file could not be hashed; an empty file is skipped with a note, as the
@@ -68,8 +55,8 @@ bool HashFile(const std::string& native, const HashArguments& a) {
     ReportNote("'" + native + "' is empty; no digest printed");
     return true;
   }
-  DigestContext md5(EVP_md5());
-  DigestContext sha256(EVP_sha256());
+  platform::Digest md5(platform::DigestKind::kMd5);
+  platform::Digest sha256(platform::DigestKind::kSha256);
   std::vector<uint8_t> chunk(kChunkSize);
   for (;;) {
     const size_t n = (*file)->Read(chunk.data(), chunk.size());
@@ -82,8 +69,8 @@ bool HashFile(const std::string& native, const HashArguments& a) {
     return false;
   }
   std::string line = "File: " + native;
-  if (a.md5) line += " MD5: " + md5.Finish();
-  if (a.sha256) line += " SHA256: " + sha256.Finish();
+  if (a.md5) line += " MD5: " + HexFinish(md5);
+  if (a.sha256) line += " SHA256: " + HexFinish(sha256);
   std::printf("%s\n", line.c_str());
   return true;
 }

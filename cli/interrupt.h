@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "core/platform/native_path.h"
+
 namespace bw::cli {
 
 class InterruptGuard {
@@ -26,7 +28,7 @@ class InterruptGuard {
 
   // Native paths removed before the process ends: `file` is deleted, then
   // `folder` is removed if it is empty. Empty strings name nothing.
-  void RemoveOnInterrupt(const std::string& file, const std::string& folder = {});
+  void RemoveOnInterrupt(const platform::NativePath& file, const platform::NativePath& folder = {});
   // The work is done and about to be committed (a rename): from now on the
   // signals are ignored, so a late Ctrl-C cannot report "nothing written"
   // about a file that is already in place.

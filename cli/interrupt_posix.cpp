@@ -84,7 +84,7 @@ InterruptGuard::~InterruptGuard() {
   g_folder[0] = '\0';
 }
 
-void InterruptGuard::RemoveOnInterrupt(const std::string& file, const std::string& folder) {
+void InterruptGuard::RemoveOnInterrupt(const platform::NativePath& file, const platform::NativePath& folder) {
   Blocked blocked;
   Copy(g_file, file);
   Copy(g_folder, folder);

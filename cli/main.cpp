@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "brambleworth_decoder.h"
 #include "brambleworth_encoder.h"
@@ -7,6 +9,8 @@
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
+#include "core/platform/arguments.h"
+#include "core/platform/process.h"
 
 namespace {
 
@@ -44,7 +48,10 @@ int main(int argc, char** argv) {
   bw::cli::RegisterDeployCommands(app, exit_code);
   bw::cli::RegisterHashCommands(app, exit_code);
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> args = bw::platform::Utf8Arguments(argc, argv);
+    std::reverse(args.begin(), args.end());
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
     // Help and version end in success; every parse error is a usage error.
     const int code = app.exit(e);

@@ -23,6 +23,8 @@ if [ "${BW_SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --preset windows
   cmake --build --preset windows -j "$jobs"
   ctest --preset windows -j "$jobs"
+  # Packages and signatures between the Linux tool and brambleworth.exe.
+  bash scripts/cross-system-test.sh
 fi
 
 # Fuzzers: a short, fixed number of runs each under AddressSanitizer.

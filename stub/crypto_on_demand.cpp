@@ -14,14 +14,12 @@
 // A function the decoder starts to use and that is missing here is linked
 // from the static library with everything it needs, which the stub's size
 // window shows at once.
-#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/params.h>
-#include <openssl/pem.h>
 
 #include <cstddef>
 #include <optional>
@@ -238,31 +236,6 @@ EVP_PKEY* EVP_PKEY_Q_keygen(OSSL_LIB_CTX* /*libctx*/, const char* /*propq*/, con
   return nullptr;
 }
 
-long BIO_ctrl(BIO* bp, int cmd, long larg, void* parg) {
-  BW_FORWARDED(BIO_ctrl);
-  return forward != nullptr ? forward(bp, cmd, larg, parg) : 0;
-}
-
-int BIO_free(BIO* a) {
-  BW_FORWARDED(BIO_free);
-  return forward != nullptr ? forward(a) : 0;
-}
-
-BIO* BIO_new(const BIO_METHOD* type) {
-  BW_FORWARDED(BIO_new);
-  return forward != nullptr ? forward(type) : nullptr;
-}
-
-BIO* BIO_new_mem_buf(const void* buf, int len) {
-  BW_FORWARDED(BIO_new_mem_buf);
-  return forward != nullptr ? forward(buf, len) : nullptr;
-}
-
-const BIO_METHOD* BIO_s_mem(void) {
-  BW_FORWARDED(BIO_s_mem);
-  return forward != nullptr ? forward() : nullptr;
-}
-
 int BN_bn2binpad(const BIGNUM* a, unsigned char* to, int tolen) {
   BW_FORWARDED(BN_bn2binpad);
   return forward != nullptr ? forward(a, to, tolen) : -1;
@@ -283,25 +256,10 @@ ECDSA_SIG* d2i_ECDSA_SIG(ECDSA_SIG** sig, const unsigned char** pp, long len) {
   return forward != nullptr ? forward(sig, pp, len) : nullptr;
 }
 
-int EVP_PKEY_get_base_id(const EVP_PKEY* pkey) {
-  BW_FORWARDED(EVP_PKEY_get_base_id);
-  return forward != nullptr ? forward(pkey) : 0;
-}
-
-int EVP_PKEY_get_group_name(const EVP_PKEY* pkey, char* name, size_t name_sz, size_t* gname_len) {
-  BW_FORWARDED(EVP_PKEY_get_group_name);
-  return forward != nullptr ? forward(pkey, name, name_sz, gname_len) : 0;
-}
-
 int EVP_PKEY_get_octet_string_param(const EVP_PKEY* pkey, const char* key_name, unsigned char* buf,
                                     size_t max_buf_sz, size_t* out_len) {
   BW_FORWARDED(EVP_PKEY_get_octet_string_param);
   return forward != nullptr ? forward(pkey, key_name, buf, max_buf_sz, out_len) : 0;
-}
-
-int EVP_PKEY_set_utf8_string_param(EVP_PKEY* pkey, const char* key_name, const char* str) {
-  BW_FORWARDED(EVP_PKEY_set_utf8_string_param);
-  return forward != nullptr ? forward(pkey, key_name, str) : 0;
 }
 
 int EVP_PKEY_sign_init(EVP_PKEY_CTX* ctx) {
@@ -314,15 +272,19 @@ int EVP_PKEY_sign(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, const u
   return forward != nullptr ? forward(ctx, sig, siglen, tbs, tbslen) : 0;
 }
 
-EVP_PKEY* PEM_read_bio_PrivateKey(BIO* out, EVP_PKEY** x, pem_password_cb* cb, void* u) {
-  BW_FORWARDED(PEM_read_bio_PrivateKey);
-  return forward != nullptr ? forward(out, x, cb, u) : nullptr;
+void BN_clear_free(BIGNUM* a) {
+  BW_FORWARDED(BN_clear_free);
+  if (forward != nullptr) forward(a);
 }
 
-int PEM_write_bio_PKCS8PrivateKey(BIO* bp, const EVP_PKEY* x, const EVP_CIPHER* enc, const char* kstr, int klen,
-                                  pem_password_cb* cb, void* u) {
-  BW_FORWARDED(PEM_write_bio_PKCS8PrivateKey);
-  return forward != nullptr ? forward(bp, x, enc, kstr, klen, cb, u) : 0;
+int OSSL_PARAM_BLD_push_BN(OSSL_PARAM_BLD* bld, const char* key, const BIGNUM* bn) {
+  BW_FORWARDED(OSSL_PARAM_BLD_push_BN);
+  return forward != nullptr ? forward(bld, key, bn) : 0;
+}
+
+int EVP_PKEY_get_bn_param(const EVP_PKEY* pkey, const char* key_name, BIGNUM** bn) {
+  BW_FORWARDED(EVP_PKEY_get_bn_param);
+  return forward != nullptr ? forward(pkey, key_name, bn) : 0;
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "builder/project/variable_names.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
+#include "core/platform/shared_library.h"
 #include "core/platform/test_folder.h"
 #include "core/text/utf16.h"
 #include "package/file_source.h"
@@ -119,9 +120,10 @@ class BuildWorkflowTest : public ::testing::Test {
 };
 
 TEST_F(BuildWorkflowTest, MissingEncoderIsReportedOnceAndEveryUseSaysSo) {
-  Bind(scratch / u"nowhere\\libBrambleworth_Encoder_x64.so");
+  const std::u16string file_name = platform::SharedLibraryFileName(kEncoderLibraryName);
+  Bind(scratch / u"nowhere\\" + file_name);
   ASSERT_EQ(host.library_errors.size(), 1u);
-  EXPECT_EQ(host.library_errors[0].Instruction(), u"Error Loading: \"libBrambleworth_Encoder_x64.so\"");
+  EXPECT_EQ(host.library_errors[0].Instruction(), u"Error Loading: \"" + file_name + u"\"");
   EXPECT_FALSE(host.library_errors[0].system_message.empty());
   EXPECT_TRUE(host.messages.empty());
   EXPECT_NE(libraries.exports().decode, nullptr);

@@ -30,8 +30,13 @@ TEST(FolderPairCheck, RefusesWhatCannotBeAPairAndAcceptsTwoSiblings) {
       {scratch / u"file", new_folder, kNotFoldersText},
       {u"", new_folder, kNotFoldersText},
       {old_folder, old_folder + u"/", kSameFoldersText},
+#if defined(_WIN32)
+      {old_folder, old_folder.substr(0, 3), kDriveRootText},
+      {old_folder.substr(0, 2) + u"/", new_folder, kDriveRootText},
+#else
       {old_folder, u"/", kDriveRootText},  // the file-system root is a whole drive
       {u"\\", new_folder, kDriveRootText},
+#endif
       {old_folder, scratch / u"old\\sub", kSubfolderText},
       {scratch / u"old/sub", old_folder, kSubfolderText},
   };
@@ -40,8 +45,11 @@ TEST(FolderPairCheck, RefusesWhatCannotBeAPairAndAcceptsTwoSiblings) {
     EXPECT_EQ(verdict.refusal, c.refusal) << Utf16ToUtf8(c.source) << " | " << Utf16ToUtf8(c.target);
   }
   const FolderPairVerdict accepted = CheckFolderPair(old_folder + u"/", new_folder);
-  EXPECT_EQ(accepted.source, old_folder + u"\\");
-  EXPECT_EQ(accepted.target, new_folder + u"\\");
+  // Windows compares folders without regard to letter case, so they come
+  // back lower-cased there.
+  EXPECT_EQ(accepted.source, WorkflowFolder(old_folder + u"\\"));
+  EXPECT_EQ(accepted.target, WorkflowFolder(new_folder + u"\\"));
+  EXPECT_TRUE(accepted.source.ends_with(u"old\\"));
 }
 
 TEST(FolderPairCheck, WorkflowFormEndsInOneBackslash) {
@@ -53,10 +61,11 @@ TEST(FolderPairCheck, WorkflowFormEndsInOneBackslash) {
       {u"", u""},
       {u"/", u"\\"},
       {u"\\\\", u"\\"},
-      {u"/home/Ann//", u"\\home\\Ann\\"},
 #if defined(_WIN32)
+      {u"/home/Ann//", u"\\home\\ann\\"},
       {u"C:\\Data", u"c:\\data\\"},
 #else
+      {u"/home/Ann//", u"\\home\\Ann\\"},
       {u"C:\\Data", u"C:\\Data\\"},  // letter case names another folder here
 #endif
   };

@@ -2,6 +2,9 @@
 
 #include "core/platform/process.h"
 #include "core/platform/win_util.h"
+#include <shellapi.h>
+
+#include "core/text/utf16.h"
 
 namespace bw::platform {
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/fs.h"
 #include "core/text/path.h"
+#include "core/text/utf16.h"
 
 namespace bw::platform {
 
@@ -13,5 +14,12 @@ std::u16string SystemPath(NativePathView native) {
   auto cwd = CurrentDirectory();
   return AbsoluteSystemPath(path, cwd.ok() ? *cwd : std::u16string(1, kPathSeparator));
 }
+
+#if defined(_WIN32)
+std::u16string SystemPath(std::string_view utf8) {
+  const std::u16string text = Utf8ToUtf16(utf8);
+  return SystemPath(std::wstring(text.begin(), text.end()));
+}
+#endif
 
 }  // namespace bw::platform

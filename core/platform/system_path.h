@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/platform/native_path.h"
 
@@ -15,5 +16,10 @@ namespace bw::platform {
 // resolved. The same-folder, nesting and in-place checks rely on that. What
 // cannot be converted becomes U+FFFD, as in FromNativePath.
 std::u16string SystemPath(NativePathView native);
+#if defined(_WIN32)
+// The same for a path the command-line tools hold as UTF-8 text (Windows
+// names are UTF-16; the tools take their arguments from the wide command line).
+std::u16string SystemPath(std::string_view utf8);
+#endif
 
 }  // namespace bw::platform

@@ -1,4 +1,5 @@
-// ECDSA over P-384 and the two digests, through libcrypto. The signed value is
+// ECDSA over P-384 and the two digests, in the formats packages and key files
+// use, over the system's cryptography (core/platform). The signed value is
 // always the 48-byte e itself (a digest zero-padded by the caller), never
 // hashed again here.
 #pragma once
@@ -9,22 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/digest.h"
+#include "core/platform/ecdsa.h"
 #include "decoder/signature/signature_constants.h"
-
-typedef struct evp_pkey_st EVP_PKEY;
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace bw::signature {
 
-struct PkeyDeleter {
-  void operator()(EVP_PKEY* key) const;
+struct KeyWiper {
+  void operator()(platform::P384PrivateKey* key) const;
 };
-using PrivateKey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+using PrivateKey = std::unique_ptr<platform::P384PrivateKey, KeyWiper>;
 
-// A fresh P-384 key pair.
+// A fresh P-384 key pair; null when the system cannot make one.
 PrivateKey GenerateP384Key();
 
-// The key of a PEM private key text; null unless it is an EC key on P-384.
+// The key of a PEM private key text; null unless it is a P-384 key that
+// carries its public point.
 PrivateKey PrivateKeyFromPem(std::string_view pem);
 
 // The unencrypted PKCS#8 PEM text of a private key; empty on failure.
@@ -43,19 +44,15 @@ class RangeDigest {
   // `digest_kind` is kDigestMd5 or kDigestSha256; any other kind leaves the
   // object not ok().
   explicit RangeDigest(uint8_t digest_kind);
-  ~RangeDigest();
-  RangeDigest(const RangeDigest&) = delete;
-  RangeDigest& operator=(const RangeDigest&) = delete;
 
-  bool ok() const { return ok_; }
+  bool ok() const { return digest_ != nullptr && digest_->ok(); }
   void Update(const uint8_t* data, size_t size);
   // The digest followed by zero bytes up to 48; `digest_size` (optional)
   // receives the digest's own length.
   bool FinishPadded(uint8_t out[kSignedValueSize], size_t* digest_size = nullptr);
 
  private:
-  EVP_MD_CTX* ctx_ = nullptr;
-  bool ok_ = false;
+  std::unique_ptr<platform::Digest> digest_;
 };
 
 }  // namespace bw::signature

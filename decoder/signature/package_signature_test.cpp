@@ -31,7 +31,7 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-std::u16string SystemPath(const fs::path& path) { return platform::FromNativePath(path.string()); }
+std::u16string SystemPath(const fs::path& path) { return platform::FromNativePath(path.native()); }
 
 // A file that stands in for a package: `prefix` bytes of other data, then the
 // package whose signed range starts 6993 + M bytes in, and a record signed
