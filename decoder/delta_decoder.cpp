@@ -210,7 +210,9 @@ class OldFile {
   bool Open(std::u16string_view path, bool map, uint64_t resident_budget) {
     resident_budget_ = resident_budget;
     if (map) {
-      auto mapped = platform::MappedFile::Open(path);
+      // Every page of a delta's OLD file is usually read, so one within the
+      // budget is mapped in whole.
+      auto mapped = platform::MappedFile::Open(path, resident_budget);
       if (mapped.ok()) {
         mapped_.emplace(std::move(mapped).value());
         size_ = mapped_->size();

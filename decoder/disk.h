@@ -168,7 +168,8 @@ class PartialFile {
 };
 
 // ---- Reading ---------------------------------------------------------------------------------
-// The CRC-32C of a whole file, read in 16 KiB pieces; false when it cannot be read.
+// The CRC-32C of a whole file, read in pieces or, when large, from a mapping;
+// false when it cannot be read to its end.
 bool FileCrc32c(std::u16string_view path, uint32_t* crc);
 
 // True when `path` is a regular file of `size` bytes and, when `check_crc`,

@@ -17,7 +17,11 @@ namespace bw::platform {
 
 class MappedFile {
  public:
-  static Result<MappedFile> Open(std::u16string_view path);
+  // A file of at most `load_up_to` bytes has all its pages mapped in at
+  // once: one call instead of a fault every few pages, worth it for a file
+  // that is about to be read end to end. Larger files fault their pages in
+  // as they are touched.
+  static Result<MappedFile> Open(std::u16string_view path, uint64_t load_up_to = 0);
 
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;

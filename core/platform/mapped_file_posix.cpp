@@ -66,7 +66,7 @@ void InstallBusHandler() {
 
 }  // namespace
 
-Result<MappedFile> MappedFile::Open(std::u16string_view path) {
+Result<MappedFile> MappedFile::Open(std::u16string_view path, uint64_t load_up_to) {
   Result<NativePath> native = EncodeNativePath(path);
   if (!native) return native.status();
   Result<int> opened = OpenRegularFile(*native, O_RDONLY, 0, "map", path);
@@ -84,7 +84,8 @@ Result<MappedFile> MappedFile::Open(std::u16string_view path) {
     return MappedFile(nullptr, 0);
   }
   InstallBusHandler();
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int populate = static_cast<uint64_t>(st.st_size) <= load_up_to ? MAP_POPULATE : 0;
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd, 0);
   const int error = errno;
   ::close(fd);  // the mapping keeps the file
   if (data == MAP_FAILED) return Status::FromErrno(error, "map", path);

@@ -7,7 +7,7 @@
 
 namespace bw::platform {
 
-Result<MappedFile> MappedFile::Open(std::u16string_view path) {
+Result<MappedFile> MappedFile::Open(std::u16string_view path, uint64_t /*load_up_to*/) {
   Result<std::wstring> native = win::ApiPath(path);
   if (!native) return native.status();
   const DWORD attributes = ::GetFileAttributesW(native->c_str());
