@@ -340,7 +340,7 @@ void SyncFolders(const std::vector<std::u16string>& folders) {
   }
 }
 
-bool FileCrc32c(std::u16string_view path, uint32_t* crc) {
+bool FileCrc32c(std::u16string_view path, uint32_t* crc, std::optional<platform::MappedFile>* keep) {
   auto file = platform::OpenFile(path, platform::OpenMode::kRead);
   if (!file.ok()) return false;
   uint64_t size = 0;
@@ -358,6 +358,7 @@ bool FileCrc32c(std::u16string_view path, uint32_t* crc) {
         if (mapped->size() > kChecksumResident) mapped->DropResident();
       }
       *crc = running;
+      if (keep != nullptr && mapped->size() <= kChecksumResident) *keep = std::move(mapped).value();
       return true;
     }
   }
