@@ -286,10 +286,9 @@ class BlockLoop {
     job.journal = context_.JournalFor(target);
     job.scratch = &scratch_;
     job.old_verified = source == context_.OldPath(old_index) && ProvenEarlier(source, context_.old_list.files[old_index]);
-    // Released after this record however it ends: its pages are OLD's
-    // whole file, not to be held while other records run.
-    // A kept mapping of some other file is let go, so that no more than
-    // one OLD file's pages are held at a time.
+    // The check's mapping of this same proven file is taken; one of any
+    // other file is let go. Either way it is released once this record ends,
+    // so no more than one OLD file's pages are held at a time.
     std::optional<platform::MappedFile> kept = std::move(context_.kept_mapping);
     context_.kept_mapping.reset();
     if (kept && job.old_verified && context_.kept_path == source) {
