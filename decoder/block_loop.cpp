@@ -286,6 +286,16 @@ class BlockLoop {
     job.journal = context_.JournalFor(target);
     job.scratch = &scratch_;
     job.old_verified = source == context_.OldPath(old_index) && ProvenEarlier(source, context_.old_list.files[old_index]);
+    // The check's mapping of this same proven file is taken; one of any
+    // other file is let go. Either way it is released once this record ends,
+    // so no more than one OLD file's pages are held at a time.
+    std::optional<platform::MappedFile> kept = std::move(context_.kept_mapping);
+    context_.kept_mapping.reset();
+    if (kept && job.old_verified && context_.kept_path == source) {
+      job.old_mapping = &*kept;
+    } else {
+      kept.reset();
+    }
     disk::PartialFile out;
     uint32_t result = DecodeDeltaRecord(job, out);
     if ((result == kDeltaOldSizeMismatch || result == kDeltaOldAdlerMismatch) && backup.reused &&
@@ -294,6 +304,7 @@ class BlockLoop {
       // itself is still in place and is the right source.
       const std::u16string old_source = context_.OldSourcePath(old_index);
       job.old_path = old_source;
+      job.old_mapping = nullptr;
       if (in_.Seek(uleb_position)) result = DecodeDeltaRecord(job, out);
     }
     if (result == kOk && !out.Commit(entry.attributes, WriteTime(entry), &context_.commits).ok())

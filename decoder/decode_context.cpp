@@ -38,7 +38,12 @@ const DecodeContext::FileFact& DecodeContext::Fact(const std::u16string& path, b
   }
   if (need_crc && fact.regular && !fact.crc_known) {
     fact.crc_known = true;
-    fact.crc_readable = disk::FileCrc32c(path, &fact.crc);
+    std::optional<platform::MappedFile> mapping;
+    fact.crc_readable = disk::FileCrc32c(path, &fact.crc, &mapping);
+    if (mapping) {
+      kept_path = path;
+      kept_mapping = std::move(mapping);
+    }
   }
   return fact;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +123,10 @@ struct DecodeContext {
     uint32_t crc = 0;
   };
   std::unordered_map<std::u16string, FileFact> facts;
+  // The last large file whose CRC-32C was taken, still mapped: a delta
+  // reading that file next takes the mapping instead of mapping it again.
+  std::u16string kept_path;
+  std::optional<platform::MappedFile> kept_mapping;
   const FileFact& Fact(const std::u16string& path, bool need_crc);
   // True when `path` is a regular file of `size` bytes and, when `check_crc`,
   // content with CRC-32C `crc`; reads through the facts.

@@ -143,5 +143,9 @@ inline constexpr VersionSlot kVersionSlots[] = {
 // ---- Sizes -------------------------------------------------------------------------------------
 inline constexpr size_t kChecksumPiece = 64 * 1024;  // below the size malloc maps on its own
 inline constexpr size_t kCopyPiece = 1u << 20;
+// Files above this are checksummed through a mapping, at most this many of
+// its bytes resident at a time.
+inline constexpr uint64_t kMapChecksumAbove = 256 * 1024;
+inline constexpr size_t kChecksumResident = size_t{16} << 20;
 
 }  // namespace bw::decoder

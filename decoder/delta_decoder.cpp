@@ -207,13 +207,21 @@ class OldFile {
  public:
   // Above `resident_budget` bytes touched, the mapping's pages are handed
   // back, so a large OLD file does not make the process large.
-  bool Open(std::u16string_view path, bool map, uint64_t resident_budget) {
+  bool Open(std::u16string_view path, bool map, uint64_t resident_budget, const platform::MappedFile* lent) {
     resident_budget_ = resident_budget;
+    if (map && lent != nullptr) {
+      map_ = lent;
+      size_ = map_->size();
+      return true;
+    }
     if (map) {
-      auto mapped = platform::MappedFile::Open(path);
+      // Every page of a delta's OLD file is usually read, so one within the
+      // budget is mapped in whole.
+      auto mapped = platform::MappedFile::Open(path, resident_budget);
       if (mapped.ok()) {
-        mapped_.emplace(std::move(mapped).value());
-        size_ = mapped_->size();
+        own_map_.emplace(std::move(mapped).value());
+        map_ = &*own_map_;
+        size_ = map_->size();
         return true;
       }
     }
@@ -223,18 +231,18 @@ class OldFile {
     return file_->Size(&size_);
   }
   uint64_t size() const { return size_; }
-  bool mapped() const { return mapped_.has_value(); }
+  bool mapped() const { return map_ != nullptr; }
 
   // The Adler-32 of the whole file, from the format's seed; none when the
   // file cannot be read to its end.
   std::optional<uint32_t> Adler() {
     uint32_t adler = kAdlerSeed;
-    if (mapped_) {
+    if (map_ != nullptr) {
       constexpr size_t kStep = 1u << 20;
       for (uint64_t at = 0; at < size_; at += kStep) {
         const size_t take = static_cast<size_t>(std::min<uint64_t>(kStep, size_ - at));
-        const uint8_t* from = mapped_->data() + at;
-        if (!mapped_->Guarded([&adler, from, take] { adler = Adler32(adler, from, take); })) return std::nullopt;
+        const uint8_t* from = map_->data() + at;
+        if (!map_->Guarded([&adler, from, take] { adler = Adler32(adler, from, take); })) return std::nullopt;
         Touched(take);
       }
       return adler;
@@ -255,11 +263,11 @@ class OldFile {
   bool CopyTo(uint64_t offset, uint64_t length, Output& output, std::vector<uint8_t>& piece,
               bool& output_failed) {
     if (offset > size_ || length > size_ - offset) return false;
-    if (mapped_) {
+    if (map_ != nullptr) {
       // Read under a guard: another process may cut the file short meanwhile.
       const Output::Appended appended =
           output.AppendWith(static_cast<size_t>(length), [&](uint8_t* to, size_t done, size_t take) {
-            return mapped_->CopyOut(offset + done, to, take);
+            return map_->CopyOut(offset + done, to, take);
           });
       if (appended == Output::Appended::kSourceFailed) return false;
       output_failed = appended == Output::Appended::kOutputFailed;
@@ -285,13 +293,14 @@ class OldFile {
     if (size_ <= resident_budget_) return;
     touched_ += bytes;
     if (touched_ > resident_budget_) {
-      mapped_->DropResident();
+      map_->DropResident();
       touched_ = 0;
     }
   }
 
   std::unique_ptr<platform::File> file_;
-  std::optional<platform::MappedFile> mapped_;
+  std::optional<platform::MappedFile> own_map_;
+  const platform::MappedFile* map_ = nullptr;  // own_map_'s, or one the caller lent
   uint64_t size_ = 0;
   uint64_t touched_ = 0;
   uint64_t resident_budget_ = 0;
@@ -368,7 +377,8 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
 
   const DeltaDecodeSettings settings = CurrentSettings();
   OldFile old;
-  if (!old.Open(job.old_path, settings.map_old_files, settings.old_resident_budget)) return kDeltaOldOpenFailed;
+  if (!old.Open(job.old_path, settings.map_old_files, settings.old_resident_budget, job.old_mapping))
+    return kDeltaOldOpenFailed;
   auto created = disk::PartialFile::Create(job.new_path, job.journal);
   if (!created.ok()) return kDeltaNewCreateFailed;
   out = std::move(created).value();

@@ -64,6 +64,8 @@ struct DeltaJob {
   // its Adler-32 pass (a second read of the whole file) is left out; an OLD
   // file changed since still fails the record, by the rebuilt file's checks.
   bool old_verified = false;
+  // The OLD file as the check before writing mapped it, or null: mapped here.
+  const platform::MappedFile* old_mapping = nullptr;
 };
 
 // Decodes the record → 0 with `out` holding the rebuilt file (not yet

@@ -7,6 +7,7 @@
 
 #include "core/checksum/crc32c.h"
 #include "core/platform/fs.h"
+#include "core/platform/mapped_file.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
@@ -339,9 +340,28 @@ void SyncFolders(const std::vector<std::u16string>& folders) {
   }
 }
 
-bool FileCrc32c(std::u16string_view path, uint32_t* crc) {
+bool FileCrc32c(std::u16string_view path, uint32_t* crc, std::optional<platform::MappedFile>* keep) {
   auto file = platform::OpenFile(path, platform::OpenMode::kRead);
   if (!file.ok()) return false;
+  uint64_t size = 0;
+  if ((*file)->Size(&size) && size > kMapChecksumAbove) {
+    // A large file is summed where it lies instead of being copied out of
+    // the cache piece by piece; under a guard, as another process may cut it
+    // short meanwhile. Pages beyond the budget are handed back as it goes.
+    auto mapped = platform::MappedFile::Open(path, kChecksumResident);
+    if (mapped.ok()) {
+      uint32_t running = 0;
+      for (size_t at = 0; at < mapped->size(); at += kChecksumResident) {
+        const size_t take = std::min(kChecksumResident, mapped->size() - at);
+        const uint8_t* from = mapped->data() + at;
+        if (!mapped->Guarded([&running, from, take] { running = Crc32c(running, from, take); })) return false;
+        if (mapped->size() > kChecksumResident) mapped->DropResident();
+      }
+      *crc = running;
+      if (keep != nullptr && mapped->size() <= kChecksumResident) *keep = std::move(mapped).value();
+      return true;
+    }
+  }
   // Not cleared: every byte is read into before it is used.
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChecksumPiece]);
   uint32_t running = 0;

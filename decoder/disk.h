@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "core/platform/file.h"
+#include "core/platform/mapped_file.h"
 #include "core/platform/status.h"
 
 namespace bw::decoder {
@@ -168,8 +170,10 @@ class PartialFile {
 };
 
 // ---- Reading ---------------------------------------------------------------------------------
-// The CRC-32C of a whole file, read in 16 KiB pieces; false when it cannot be read.
-bool FileCrc32c(std::u16string_view path, uint32_t* crc);
+// The CRC-32C of a whole file, read in pieces or, when large, from a mapping;
+// false when it cannot be read to its end. With `keep`, a mapping whose pages
+// all stayed in is handed over there, for a reader that comes next.
+bool FileCrc32c(std::u16string_view path, uint32_t* crc, std::optional<platform::MappedFile>* keep = nullptr);
 
 // True when `path` is a regular file of `size` bytes and, when `check_crc`,
 // content with CRC-32C `crc`.

@@ -18,6 +18,7 @@
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "encoder/exports/export_names.h"
+#include "encoder/delta_records.h"
 #include "encoder/list_filters.h"
 #include "encoder/new_file_blocks.h"
 #include "encoder/testing/package_rebuild.h"
@@ -502,6 +503,48 @@ TEST_F(BuildTest, ANewFileThatChangesWhilePackingEndsTheBuild) {
   ASSERT_EQ(ParseFolders(&p, c), 0u);
   Put(new_ / "grows.bin", Random(1001, 50));
   EXPECT_EQ(ComputeDelta2(&p, c), static_cast<uint32_t>(BW_ENCODER_FILE_CHANGED));
+}
+
+TEST_F(BuildTest, AFileCutShortWhileItsDeltaIsComputedFailsTheBuildNotTheProcess) {
+  // Another process truncates the OLD or the NEW file after it was mapped
+  // and its size checked: reading the lost pages must neither end the
+  // process nor let a delta made of missing bytes into the package.
+  class Recording : public NarrationSink {
+   public:
+    void Write(std::string_view text) override { said.append(text); }
+    std::string said;
+  };
+  struct HookReset {
+    ~HookReset() { SetDeltaMappedHook({}); }
+  } reset_hook;
+  for (const char* side : {"old", "new"}) {
+    for (uint8_t method : {uint8_t{BW_METHOD_NORMAL}, uint8_t{BW_METHOD_THOROUGH}}) {
+      SCOPED_TRACE(::testing::Message() << side << " file, method " << int{method});
+      const auto before = Random(400000, 60);
+      auto after = before;
+      after[1000] ^= 1;
+      after[390000] ^= 1;
+      Put(old_ / "cut.bin", before);
+      Put(new_ / "cut.bin", after);
+      const fs::path victim = (std::string_view(side) == "old" ? old_ : new_) / "cut.bin";
+      bool cut = false;
+      SetDeltaMappedHook([&](std::u16string_view path) {
+        if (!path.ends_with(u"cut.bin")) return;
+        fs::resize_file(victim, 8192);
+        cut = true;
+      });
+      BuildParameters p = Parameters(base_ / "out.pkg");
+      p.delta_method = method;
+      Recording recording;
+      ScopedNarrationSink sink(recording);
+      EXPECT_EQ(Build(p), static_cast<uint32_t>(BW_ENCODER_FILE_CHANGED));
+      EXPECT_TRUE(cut);
+      const std::string named = std::string("The ") + (victim.parent_path() == old_ ? "OLD" : "NEW") + " file '";
+      const size_t at = recording.said.find(named);
+      EXPECT_NE(at, std::string::npos) << recording.said.substr(recording.said.size() - std::min<size_t>(recording.said.size(), 300));
+      EXPECT_NE(recording.said.find("cut.bin' was cut short", at), std::string::npos);
+    }
+  }
 }
 
 TEST_F(BuildTest, NamesADecoderWouldRefuseEndTheBuild) {

@@ -1,5 +1,6 @@
 #include "encoder/delta_records.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,7 +36,10 @@ struct Job {
 
 std::optional<platform::MappedFile> MapListed(const FileEntry& entry, const char16_t* side, PreparedDelta& out) {
   const std::u16string path = entry.FullPath();
-  auto mapped = platform::MappedFile::Open(path);
+  // Another process may cut the file short while its delta is computed:
+  // reads of the missing pages then find zeros instead of ending the build,
+  // and the delta is thrown away once it is done (see CutShortDuring).
+  auto mapped = platform::MappedFile::Open(path, 0, platform::MappedFile::WhenCutShort::kZeros);
   if (!mapped.ok()) {
     out.status = kFileChanged;
     out.error = std::u16string(u"Could not read the ") + side + u" file '" + path + u"' to compute its delta.";
@@ -49,6 +53,23 @@ std::optional<platform::MappedFile> MapListed(const FileEntry& entry, const char
   return std::move(mapped.value());
 }
 
+std::function<void(std::u16string_view)>& MappedHook() {
+  static std::function<void(std::u16string_view)> hook;
+  return hook;
+}
+
+// A delta computed from a file that lost pages meanwhile is made of zeros
+// where the file was; it fails, naming the file, like a file that cannot be read.
+bool CutShortDuring(const platform::MappedFile& map, const FileEntry& entry, const char16_t* side,
+                    PreparedDelta& out) {
+  if (!map.CutShort()) return false;
+  out.status = kFileChanged;
+  out.error = std::u16string(u"The ") + side + u" file '" + entry.FullPath() +
+              u"' was cut short while its delta was computed.";
+  out.streams.reset();
+  return true;
+}
+
 PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, DeltaMethod method,
                       bool estimate_new_file = false) {
   PreparedDelta out;
@@ -57,6 +78,7 @@ PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, De
   if (!old_map) return out;
   auto new_map = MapListed(new_entry, u"NEW", out);
   if (!new_map) return out;
+  if (MappedHook()) MappedHook()(new_entry.FullPath());
   out.old_size = static_cast<uint32_t>(old_map->size());
   out.new_size = static_cast<uint32_t>(new_map->size());
   out.old_adler = Adler32(kAdlerSeed, old_map->data(), old_map->size());
@@ -72,6 +94,7 @@ PreparedDelta Prepare(const FileEntry& new_entry, const FileEntry& old_entry, De
     if (record > out.new_size / 16) out.new_file_estimate = package::ZlibCompress(new_map->bytes()).size() + kNewFileEntryCost;
   }
   out.total_ns = platform::PreciseTicksNs() - started;
+  if (!CutShortDuring(*old_map, old_entry, u"OLD", out)) CutShortDuring(*new_map, new_entry, u"NEW", out);
   return out;
 }
 
@@ -100,6 +123,8 @@ std::vector<Job> DeltaJobs(const FileList& new_files, const FileList& old_files)
 }
 
 }  // namespace
+
+void SetDeltaMappedHook(std::function<void(std::u16string_view new_path)> hook) { MappedHook() = std::move(hook); }
 
 void PrecomputeDeltas(const DeltaPhaseInput& input, bool estimate_new_file, PrecomputedDeltas& out) {
   const std::vector<Job> jobs = DeltaJobs(input.new_files, input.old_files);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <map>
@@ -60,6 +61,11 @@ struct DeltaPhaseTotals {
 // could be less. Failures are kept in the entries and reported when their
 // record is written.
 void PrecomputeDeltas(const DeltaPhaseInput& input, bool estimate_new_file, PrecomputedDeltas& out);
+
+// For tests: called on the worker with the NEW file's path once both files
+// of a delta are mapped and their sizes checked, before any byte is read.
+// Set it while no build runs; an empty function removes it.
+void SetDeltaMappedHook(std::function<void(std::u16string_view new_path)> hook);
 
 // Appends the records at the file's current position. Returns 0; kFileChanged
 // (with `error` naming the file) when an OLD or NEW file cannot be read or no

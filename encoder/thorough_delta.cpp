@@ -23,10 +23,12 @@ constexpr size_t kKeyBytes = 8;
 // Candidates examined per position, newest first; a match this long ends the
 // walk early, and one this long is taken without searching the positions it
 // covers (a longer match inside it is still found where it ends, by extending
-// backwards).
+// backwards). Skipping from 32 bytes rather than 64 takes about a quarter
+// off the parse of a native executable, whose matches are mostly short, for
+// 1-2% more bytes on text; shorter still costs text more than it saves.
 constexpr unsigned kChainDepth = 16;
 constexpr size_t kGoodEnough = 256;
-constexpr size_t kSkipLength = 64;
+constexpr size_t kSkipLength = 32;
 // A match starting earlier was already looked up where it starts, so
 // extending backwards only matters over a few bytes (the chain may have
 // missed it there) and over the positions a long match let the search skip.

@@ -5,6 +5,11 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <nmmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
 #define BW_HAVE_X86_CRC 1
 #endif
 
@@ -138,7 +143,20 @@ __attribute__((target("sse4.2"))) uint32_t Crc32cHardware(uint32_t crc, const vo
 }
 
 bool Crc32cHardwareAvailable() {
-  static const bool available = __builtin_cpu_supports("sse4.2");
+  // Asked directly, once: __builtin_cpu_supports would link the compiler's
+  // processor survey into every library, each running it at load, and
+  // every question it asks the processor is a costly exit on a virtual machine.
+  static const bool available = [] {
+    constexpr unsigned kSse42 = 1u << 20;  // leaf 1, ECX
+#if defined(_MSC_VER)
+    int regs[4] = {};
+    __cpuid(regs, 1);
+    return (static_cast<unsigned>(regs[2]) & kSse42) != 0;
+#else
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & kSse42) != 0;
+#endif
+  }();
   return available;
 }
 #else

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/file.h"
@@ -463,6 +464,37 @@ TEST(FileSystem, MappedFileCutShortUnderItsReader) {
         (void)b;
       },
       ::testing::KilledBySignal(SIGBUS), "");
+}
+
+TEST(FileSystem, MappedFileCutShortReadsAsZerosWhenAsked) {
+  // A reader that cannot be stopped midway (a matcher, a compressor) maps
+  // with kZeros: the lost pages read as zeros, even from another thread, and
+  // CutShort says so. Only that mapping is affected.
+  TestFolder dir;
+  const std::u16string path = dir / u"cut";
+  WriteText(path, std::string(3 * 65536, 'c'));
+  WriteText(dir / u"other", std::string(3 * 65536, 'o'));
+  Result<MappedFile> map = MappedFile::Open(path, 0, MappedFile::WhenCutShort::kZeros);
+  Result<MappedFile> other = MappedFile::Open(dir / u"other", 0, MappedFile::WhenCutShort::kZeros);
+  ASSERT_TRUE(map.ok() && other.ok());
+  EXPECT_EQ(map->data()[70000], 'c');
+  EXPECT_FALSE(map->CutShort());
+
+  ASSERT_TRUE(Open(path, OpenMode::kReadWrite)->Truncate(4096));
+  uint64_t sum = 0;
+  std::thread reader([&] {
+    for (size_t i = 0; i < map->size(); i += 1024) sum += map->data()[i];
+  });
+  reader.join();
+  EXPECT_EQ(sum, 4 * uint64_t{'c'});  // the kept page, then zeros
+  EXPECT_TRUE(map->CutShort());
+  EXPECT_FALSE(other->CutShort());
+  EXPECT_EQ(other->data()[70000], 'o');
+
+  // A slot given back starts clean for the next mapping.
+  *map = MappedFile::Open(dir / u"other", 0, MappedFile::WhenCutShort::kZeros).value();
+  EXPECT_FALSE(map->CutShort());
+  EXPECT_EQ(map->data()[70000], 'o');
 }
 
 TEST(FileSystem, SystemFolders) {

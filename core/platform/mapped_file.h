@@ -17,7 +17,19 @@ namespace bw::platform {
 
 class MappedFile {
  public:
-  static Result<MappedFile> Open(std::u16string_view path);
+  // What a read of a page the file no longer has does. kFault: the fault
+  // ends the process unless the read runs under CopyOut or Guarded. kZeros:
+  // the page reads as zeros and CutShort() says so afterwards; for readers
+  // that cannot be left midway (hashing, compressing, work spread over
+  // threads), which check CutShort() once they are done.
+  enum class WhenCutShort { kFault, kZeros };
+
+  // A file of at most `load_up_to` bytes has all its pages mapped in at
+  // once: one call instead of a fault every few pages, worth it for a file
+  // that is about to be read end to end. Larger files fault their pages in
+  // as they are touched.
+  static Result<MappedFile> Open(std::u16string_view path, uint64_t load_up_to = 0,
+                                 WhenCutShort when_cut_short = WhenCutShort::kFault);
 
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;
@@ -39,6 +51,11 @@ class MappedFile {
   // to `to`; false when the file was cut short under them.
   bool CopyOut(uint64_t offset, void* to, size_t size) const;
 
+  // Opened with WhenCutShort::kZeros: whether a read found a page the file
+  // no longer has (and read zeros there). Whatever was computed from the
+  // bytes since the mapping was opened is then not to be trusted.
+  bool CutShort() const;
+
   // Runs `read(context)`, which reads this mapping; false when the file was
   // cut short under a page it touched, and `read` is then left midway by a
   // jump. So `read` must own nothing that needs destroying, take no lock and
@@ -50,11 +67,13 @@ class MappedFile {
   }
 
  private:
-  MappedFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  MappedFile(const uint8_t* data, size_t size, int zero_slot = -1)
+      : data_(data), size_(size), zero_slot_(zero_slot) {}
   void Release();
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  int zero_slot_ = -1;  // where a kZeros mapping is registered for the fault handler
 };
 
 }  // namespace bw::platform

@@ -7,7 +7,9 @@
 
 namespace bw::platform {
 
-Result<MappedFile> MappedFile::Open(std::u16string_view path) {
+// Windows refuses to cut short a file while a view of it is open, so a view
+// never loses pages and either way of handling that is the same here.
+Result<MappedFile> MappedFile::Open(std::u16string_view path, uint64_t /*load_up_to*/, WhenCutShort /*when_cut_short*/) {
   Result<std::wstring> native = win::ApiPath(path);
   if (!native) return native.status();
   const DWORD attributes = ::GetFileAttributesW(native->c_str());
@@ -44,6 +46,8 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 }
 
 MappedFile::~MappedFile() { Release(); }
+
+bool MappedFile::CutShort() const { return false; }
 
 void MappedFile::DropResident() const {
   // Unlocking pages that were never locked takes them out of the working

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/platform/memory_file.h"
@@ -65,6 +66,30 @@ TEST(StorePool, ShortWriteSetsTheErrorMark) {
   file.set_write_limit(15);  // a disk that fills up in the second page
   EXPECT_FALSE(pool.Store(file));
   EXPECT_TRUE(pool.error());
+}
+
+// Unscrambles a literal stream of `text` through pages of N bytes.
+template <size_t N>
+std::string ReadLiterals(const std::string& text) {
+  MemoryFile file;
+  std::vector<uint8_t> scrambled;
+  for (const char c : text) scrambled.push_back(static_cast<uint8_t>(c ^ kLiteralScrambleByte));
+  AppendStream(file.bytes(), scrambled);
+  file.Seek(0);
+  decoding_mem_alloc_and_read_pool_w_file_handle<uint8_t, N, 2> literals(file);
+  std::string out(text.size() + 3, '\0');
+  out.resize(literals.Take(reinterpret_cast<uint8_t*>(out.data()), out.size()));
+  return out;
+}
+
+TEST(ReadPool, LiteralsUnscrambleWhateverThePageAndTheTail) {
+  // Pages are unscrambled several bytes a step with the rest one by one:
+  // every byte must come out once, on whole pages, short ones and the last.
+  const std::string text = "literal bytes of a delta record, 44 of them!";
+  EXPECT_EQ(ReadLiterals<1>(text), text);
+  EXPECT_EQ(ReadLiterals<8>(text), text);
+  EXPECT_EQ(ReadLiterals<13>(text), text);
+  EXPECT_EQ(ReadLiterals<64>(text), text);
 }
 
 TEST(ReadPool, RoundTripAcrossPagesWithFourPoolsInterleaved) {

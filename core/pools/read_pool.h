@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -108,7 +109,19 @@ class decoding_mem_alloc_and_read_pool_w_file_handle {
     count_ = got / sizeof(T);
     index_ = 0;
     if constexpr (M == 2) {
-      for (size_t i = 0; i < count_; ++i) page_[i] ^= kLiteralScrambleByte;
+      // Eight bytes a step, through locals: a loop of byte stores over the
+      // members reloads the count every byte and is not vectorised.
+      uint8_t* const page = page_.get();
+      const size_t count = count_;
+      constexpr uint64_t kEight = uint64_t{kLiteralScrambleByte} * 0x0101010101010101ull;
+      size_t i = 0;
+      for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, page + i, 8);
+        word ^= kEight;
+        std::memcpy(page + i, &word, 8);
+      }
+      for (; i < count; ++i) page[i] ^= kLiteralScrambleByte;
     }
     consumed_ += got;
     next_position_ += got;
