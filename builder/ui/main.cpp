@@ -78,13 +78,11 @@ bool BuilderApp::OnInit() {
   if (!wxApp::OnInit()) return false;
   SetAppName("Brambleworth");
   if (!memory_profile_) {
-    if (auto path = FileProfileStore::DefaultPath(); path.ok()) {
-      auto store = std::make_unique<FileProfileStore>(*path);
-      if (!store->open_status().ok())
-        wxMessageBox(ToWx(store->open_status().message()) + "\n\nThe builder starts with its default settings.",
-                     ToWx(kProductCaption), wxOK | wxICON_WARNING);
-      profile_ = std::move(store);
-    }
+    UserProfileStore user = OpenUserProfileStore();
+    if (user.store && !user.problem.ok())
+      wxMessageBox(ToWx(user.problem.message()) + "\n\nThe builder starts with its default settings.",
+                   ToWx(kProductCaption), wxOK | wxICON_WARNING);
+    profile_ = std::move(user.store);
   }
   if (!profile_) profile_ = std::make_unique<MemoryProfileStore>();
   ApplyStartUpDefaults(variables_, FindStartUpFolders());
