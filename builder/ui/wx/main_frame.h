@@ -82,6 +82,9 @@ class MainFrame : public wxFrame {
   // Starts the analysis of the two folders without the question, as a
   // script asks for it.
   void StartAnalysisNow();
+  // Starts a build of every item without the preparation dialog and its
+  // questions, as a script asks for it.
+  void StartBuildNow();
   // The product tour at start, unless the user asked not to see it again.
   void ShowTourAtStart();
 

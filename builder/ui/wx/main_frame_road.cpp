@@ -108,6 +108,12 @@ void MainFrame::StartAnalysisNow() {
   CommandReturned(workflow_->StartAnalysis() ? CommandResult::kAnalysisStarted : CommandResult::kBusy);
 }
 
+void MainFrame::StartBuildNow() {
+  if (workflow_->running()) return;
+  HandCommandToWorkflow();
+  CommandReturned(workflow_->StartBuild(/*include_all=*/true) ? CommandResult::kBuildStarted : CommandResult::kBusy);
+}
+
 void MainFrame::Build() {
   if (workflow_->running()) return;
   HandCommandToWorkflow();
