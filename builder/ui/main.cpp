@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
@@ -184,11 +185,16 @@ void BuilderApp::RunBuildScript() {
   exit_code_ = 1;  // until the archive is there
   frame_->StartAnalysisNow();
   script_timer_.Bind(wxEVT_TIMER, [this, archive, building = false](wxTimerEvent&) mutable {
+    // A dialog's caller is still on the stack until its loop has ended: the
+    // window closes on a tick of the main loop, never under a dialog.
+    bool dialog_open = wxEventLoopBase::GetActive() != GetMainLoop();
     for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) {
         dialog->EndModal(wxID_CANCEL);
+        dialog_open = true;
+      }
     }
-    if (frame_->workflow().running() || frame_->progress_window()) {
+    if (dialog_open || frame_->workflow().running() || frame_->progress_window()) {
       script_timer_.StartOnce(200);
       return;
     }
