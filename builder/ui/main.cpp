@@ -116,6 +116,17 @@ void BuilderApp::OpenMainFrame() {
       Say(caption + ": " + text);
       return (style & wxYES_NO) ? wxNO : wxOK;
     });
+    // Nor any dialog (the library error, the post-build actions): each is
+    // closed as Cancel would close it.
+    dialog_timer_.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) {
+          Say("closed the dialog '" + dialog->GetTitle() + "'");
+          dialog->EndModal(wxID_CANCEL);
+        }
+      }
+    });
+    dialog_timer_.Start(200);
   }
   frame_->Show();
   SetTopWindow(frame_);
@@ -175,8 +186,7 @@ void BuilderApp::RunScript() {
 
 // A scripted run of the road without a person: the analysis, then a build of
 // every item into the archive named, then the window closes. Messages go to
-// the standard error instead of a box; any dialog that opens on the way (the
-// post-build one) is closed as Cancel would close it.
+// the standard error instead of a box (see OpenMainFrame).
 void BuilderApp::RunBuildScript() {
   const std::u16string archive = PathFromWx(build_archive_);
   const SplitPathResult split = SplitPath(archive);
@@ -187,14 +197,8 @@ void BuilderApp::RunBuildScript() {
   script_timer_.Bind(wxEVT_TIMER, [this, archive, building = false](wxTimerEvent&) mutable {
     // A dialog's caller is still on the stack until its loop has ended: the
     // window closes on a tick of the main loop, never under a dialog.
-    bool dialog_open = wxEventLoopBase::GetActive() != GetMainLoop();
-    for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) {
-        dialog->EndModal(wxID_CANCEL);
-        dialog_open = true;
-      }
-    }
-    if (dialog_open || frame_->workflow().running() || frame_->progress_window()) {
+    const bool in_dialog = wxEventLoopBase::GetActive() != GetMainLoop();
+    if (in_dialog || frame_->workflow().running() || frame_->progress_window()) {
       script_timer_.StartOnce(200);
       return;
     }

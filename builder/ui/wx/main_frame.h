@@ -135,7 +135,7 @@ class MainFrame : public wxFrame {
   void RunFinished(const RunOutcome& outcome);
   void AfterSuccessfulBuild(const RunOutcome& outcome);
   void EnableViews(bool enable);
-  int MessageBox(const wxString& text, const wxString& caption, long style);
+  int ShowMessageBox(const wxString& text, const wxString& caption, long style);
   void ShowInFileManager(const std::u16string& path);
   void OpenProductTour();
   void TogglePane(const char* name);
