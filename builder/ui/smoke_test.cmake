@@ -3,7 +3,8 @@
 # passes when it ended well and the archive is there.
 #   cmake -DPROGRAM=<builder> -DWORK=<scratch folder> [-DLAUNCHER=<list>] [-DWINE_PATHS=ON] -P smoke_test.cmake
 # LAUNCHER runs before the program (xvfb-run, then wine for the Windows
-# build); WINE_PATHS hands the program Windows paths (Z: is the root there).
+# build); WINE_PATHS hands the program Windows paths (Z: is the root there);
+# WINESERVER, when given, is waited for until the Wine session has ended.
 file(REMOVE_RECURSE "${WORK}")
 string(REPEAT "0123456789abcdef" 4096 shared)
 file(WRITE "${WORK}/old/app.bin" "${shared}")
@@ -27,6 +28,10 @@ execute_process(
   COMMAND ${LAUNCHER} "${PROGRAM}" --no-splash --memory-profile --source "${source}" --target "${target}"
           --build "${archive_arg}"
   RESULT_VARIABLE code OUTPUT_VARIABLE narration ERROR_VARIABLE said TIMEOUT 240)
+if(WINESERVER)
+  # The session ends with its display: the next run starts a fresh one.
+  execute_process(COMMAND "${WINESERVER}" -w)
+endif()
 message("${said}")
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the builder ended with ${code}")
