@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,11 +18,14 @@
 
 namespace bw::builder {
 
-// One value to write; numbers are written as their decimal text.
+// One value to write. A file keeps every value as text; the registry keeps a
+// number as a number, so `number` says which it is (its text is then the
+// decimal form).
 struct ProfileValue {
   std::u16string_view section;
   std::u16string_view key;
   std::u16string_view text;
+  bool number = false;
 };
 
 class ProfileStore {
@@ -84,5 +88,45 @@ class FileProfileStore : public ProfileStore {
   ProfileDocument document_;
   platform::Status open_status_;
 };
+
+// Keeps the values in the user's part of the system registry, one key per
+// section: HKEY_CURRENT_USER\Software\<company>\<application>\<section>
+// (the section "" is the application's key itself). Numbers are stored as
+// numbers and strings as strings; either reads as the other (a string as its
+// leading decimal integer). Reads see the registry as it is now, so two
+// programs sharing the key see each other's writes at once.
+class RegistryProfileStore : public ProfileStore {
+ public:
+  RegistryProfileStore(std::u16string_view company, std::u16string_view application);
+
+  // "Software\<company>\<application>", below HKEY_CURRENT_USER.
+  const std::u16string& key() const { return key_; }
+
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view fallback = {}) const override;
+  int32_t ReadNumber(std::u16string_view section, std::u16string_view key, int32_t fallback = 0) const override;
+  // A failure part way puts back the values already written.
+  platform::Status Write(std::span<const ProfileValue> values) override;
+
+ private:
+  std::u16string SectionKey(std::u16string_view section) const;
+
+  std::u16string key_;
+};
+
+// The names of the builder's own registry key.
+inline constexpr std::u16string_view kProfileCompany = u"Vantu CORPORATION";
+inline constexpr std::u16string_view kProfileApplication = u"Brambleworth(R) v2.59.127c";
+
+// The store of this user's builder settings on this system: the registry key
+// above where the system has a registry, the profile file of
+// FileProfileStore::DefaultPath elsewhere. `problem` says why the stored
+// settings could not be read (the store then starts from the defaults); a
+// null store means there is nowhere to keep them at all.
+struct UserProfileStore {
+  std::unique_ptr<ProfileStore> store;
+  platform::Status problem;
+};
+UserProfileStore OpenUserProfileStore();
 
 }  // namespace bw::builder

@@ -1,28 +1,41 @@
 // The desktop builder. Besides what a user starts it with, it takes a few
 // options for scripts and tests: --no-splash, --memory-profile (settings in
-// memory only, the user's file untouched), --source and --target folders,
-// --analyze, and --screenshot / --properties-screenshot /
-// --preparation-screenshot PNG paths after which it closes.
+// memory only, the user's settings untouched), --source and --target folders,
+// --analyze, --build ARCHIVE (analyse, build every item into ARCHIVE, close;
+// the exit code says whether it was built), and --screenshot /
+// --properties-screenshot / --preparation-screenshot PNG paths after which
+// it closes (where the toolkit can write PNG).
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "builder/project/profile_store.h"
 #include "builder/project/project_variables.h"
 #include "builder/project/startup_defaults.h"
+#include "builder/project/variable_names.h"
 #include "builder/ui/command_table.h"
 #include "builder/ui/wx/main_frame.h"
 #include "builder/ui/wx/properties_pane.h"
 #include "builder/ui/wx/screenshot.h"
 #include "builder/ui/wx/splash.h"
 #include "builder/ui/wx/wx_text.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
 
 namespace bw::builder::ui {
 namespace {
+
+// A line for whoever started a scripted run.
+void Say(const wxString& line) {
+  std::fputs((line + "\n").utf8_str().data(), stderr);
+  std::fflush(stderr);
+}
 
 class BuilderApp : public wxApp {
  public:
@@ -37,11 +50,12 @@ class BuilderApp : public wxApp {
  private:
   void OpenMainFrame();
   void RunScript();
+  void RunBuildScript();
 
   bool splash_ = true;
   bool memory_profile_ = false;
   bool analyze_ = false;
-  wxString source_, target_, screenshot_, properties_screenshot_, preparation_screenshot_;
+  wxString source_, target_, build_archive_, screenshot_, properties_screenshot_, preparation_screenshot_;
   wxTimer dialog_timer_;
   std::unique_ptr<ProfileStore> profile_;
   ProjectVariables variables_;
@@ -57,6 +71,7 @@ void BuilderApp::OnInitCmdLine(wxCmdLineParser& parser) {
   parser.AddOption("", "source", "the source (older) folder");
   parser.AddOption("", "target", "the target (newer) folder");
   parser.AddSwitch("", "analyze", "analyse the two folders once the window is up");
+  parser.AddOption("", "build", "analyse, build every item into this archive, then close");
   parser.AddOption("", "screenshot", "save the main window as this PNG, then close");
   parser.AddOption("", "properties-screenshot", "save the properties pane as this PNG, then close");
   parser.AddOption("", "preparation-screenshot", "open the build preparation dialog, save it as this PNG, then close");
@@ -68,6 +83,7 @@ bool BuilderApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   analyze_ = parser.Found("analyze");
   parser.Found("source", &source_);
   parser.Found("target", &target_);
+  parser.Found("build", &build_archive_);
   parser.Found("screenshot", &screenshot_);
   parser.Found("properties-screenshot", &properties_screenshot_);
   parser.Found("preparation-screenshot", &preparation_screenshot_);
@@ -78,13 +94,11 @@ bool BuilderApp::OnInit() {
   if (!wxApp::OnInit()) return false;
   SetAppName("Brambleworth");
   if (!memory_profile_) {
-    if (auto path = FileProfileStore::DefaultPath(); path.ok()) {
-      auto store = std::make_unique<FileProfileStore>(*path);
-      if (!store->open_status().ok())
-        wxMessageBox(ToWx(store->open_status().message()) + "\n\nThe builder starts with its default settings.",
-                     ToWx(kProductCaption), wxOK | wxICON_WARNING);
-      profile_ = std::move(store);
-    }
+    UserProfileStore user = OpenUserProfileStore();
+    if (user.store && !user.problem.ok())
+      wxMessageBox(ToWx(user.problem.message()) + "\n\nThe builder starts with its default settings.",
+                   ToWx(kProductCaption), wxOK | wxICON_WARNING);
+    profile_ = std::move(user.store);
   }
   if (!profile_) profile_ = std::make_unique<MemoryProfileStore>();
   ApplyStartUpDefaults(variables_, FindStartUpFolders());
@@ -95,6 +109,25 @@ bool BuilderApp::OnInit() {
 
 void BuilderApp::OpenMainFrame() {
   frame_ = new MainFrame(variables_, *profile_);
+  if (!build_archive_.empty()) {
+    // Nothing waits for a person: not a missing library's message either.
+    frame_->SetShellOpener([](const wxString&) {});
+    frame_->SetMessageBoxFunction([](const wxString& text, const wxString& caption, long style) {
+      Say(caption + ": " + text);
+      return (style & wxYES_NO) ? wxNO : wxOK;
+    });
+    // Nor any dialog (the library error, the post-build actions): each is
+    // closed as Cancel would close it.
+    dialog_timer_.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) {
+          Say("closed the dialog '" + dialog->GetTitle() + "'");
+          dialog->EndModal(wxID_CANCEL);
+        }
+      }
+    });
+    dialog_timer_.Start(200);
+  }
   frame_->Show();
   SetTopWindow(frame_);
   // A missing library is reported once, over the window, which stays open.
@@ -103,6 +136,10 @@ void BuilderApp::OpenMainFrame() {
   if (splash_) frame_->CallAfter([frame = frame_] { frame->ShowTourAtStart(); });
   if (!source_.empty()) frame_->SetFolder(true, PathFromWx(source_));
   if (!target_.empty()) frame_->SetFolder(false, PathFromWx(target_));
+  if (!build_archive_.empty()) {
+    CallAfter([this] { RunBuildScript(); });
+    return;
+  }
   if (analyze_ || !screenshot_.empty() || !properties_screenshot_.empty() || !preparation_screenshot_.empty())
     CallAfter([this] { RunScript(); });
 }
@@ -145,6 +182,45 @@ void BuilderApp::RunScript() {
     frame_->Close(true);
   });
   script_timer_.StartOnce(1500);
+}
+
+// A scripted run of the road without a person: the analysis, then a build of
+// every item into the archive named, then the window closes. Messages go to
+// the standard error instead of a box (see OpenMainFrame).
+void BuilderApp::RunBuildScript() {
+  const std::u16string archive = PathFromWx(build_archive_);
+  const SplitPathResult split = SplitPath(archive);
+  variables_.WriteText(var::kBrambleworthArchivePath, AsFolderRoot(split.directory));
+  variables_.WriteText(var::kBrambleworthArchiveName, std::u16string(split.name));
+  exit_code_ = 1;  // until the archive is there
+  frame_->StartAnalysisNow();
+  script_timer_.Bind(wxEVT_TIMER, [this, archive, building = false](wxTimerEvent&) mutable {
+    // A dialog's caller is still on the stack until its loop has ended: the
+    // window closes on a tick of the main loop, never under a dialog.
+    const bool in_dialog = wxEventLoopBase::GetActive() != GetMainLoop();
+    if (in_dialog || frame_->workflow().running() || frame_->progress_window()) {
+      script_timer_.StartOnce(200);
+      return;
+    }
+    if (!building) {
+      building = true;
+      if (frame_->list_model().rows().empty()) {
+        Say("the analysis found nothing to build");
+      } else {
+        frame_->StartBuildNow();
+        script_timer_.StartOnce(200);
+        return;
+      }
+    } else if (frame_->workflow().last_built_archive() == archive && platform::IsRegularFile(archive)) {
+      Say("built " + PathToWx(archive));
+      exit_code_ = 0;
+    } else {
+      Say("no archive was built at " + PathToWx(archive));
+    }
+    frame_->session().SetModified(false);
+    frame_->Close(true);
+  });
+  script_timer_.StartOnce(500);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ set(CMAKE_RANLIB ${BW_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
 # The third-party libraries built by scripts/windows-deps.sh.
 get_filename_component(BW_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../../build/windows-deps" ABSOLUTE)
 set(CMAKE_FIND_ROOT_PATH /usr/${BW_MINGW_TRIPLE} ${BW_WINDOWS_DEPS})
+# wxWidgets for MSW, from the same script; the builder finds it through its
+# own wx-config (the host's would name the GTK build).
+get_filename_component(BW_WINDOWS_WX "${CMAKE_CURRENT_LIST_DIR}/../../build/windows-wx" ABSOLUTE)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

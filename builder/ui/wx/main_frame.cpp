@@ -404,7 +404,7 @@ bool MainFrame::AskSaveModified() {
   if (!session_.modified()) return true;
   const wxString question = ToWx(kSaveModifiedQuestion);
   const wxString caption = ToWx(kSaveModifiedCaption);
-  const int answer = MessageBox(question, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+  const int answer = ShowMessageBox(question, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
   if (answer == wxCANCEL) return false;
   if (answer == wxYES) SaveProjectAs();  // a cancelled dialog still goes on
   return true;

@@ -82,6 +82,9 @@ class MainFrame : public wxFrame {
   // Starts the analysis of the two folders without the question, as a
   // script asks for it.
   void StartAnalysisNow();
+  // Starts a build of every item without the preparation dialog and its
+  // questions, as a script asks for it.
+  void StartBuildNow();
   // The product tour at start, unless the user asked not to see it again.
   void ShowTourAtStart();
 
@@ -132,7 +135,7 @@ class MainFrame : public wxFrame {
   void RunFinished(const RunOutcome& outcome);
   void AfterSuccessfulBuild(const RunOutcome& outcome);
   void EnableViews(bool enable);
-  int MessageBox(const wxString& text, const wxString& caption, long style);
+  int ShowMessageBox(const wxString& text, const wxString& caption, long style);
   void ShowInFileManager(const std::u16string& path);
   void OpenProductTour();
   void TogglePane(const char* name);

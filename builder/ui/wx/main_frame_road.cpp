@@ -40,7 +40,7 @@ long IconStyle(MessageIcon icon) {
 // ---- the host -----------------------------------------------------------------
 
 void MainFrame::Host::ShowMessage(std::u16string_view text, std::u16string_view caption, MessageIcon icon) {
-  frame_.MessageBox(SentenceToWx(text), ToWx(caption), wxOK | IconStyle(icon));
+  frame_.ShowMessageBox(SentenceToWx(text), ToWx(caption), wxOK | IconStyle(icon));
 }
 
 void MainFrame::Host::ShowLibraryError(const LibraryErrorReport& report) { ShowLibraryErrorDialog(&frame_, report); }
@@ -108,6 +108,12 @@ void MainFrame::StartAnalysisNow() {
   CommandReturned(workflow_->StartAnalysis() ? CommandResult::kAnalysisStarted : CommandResult::kBusy);
 }
 
+void MainFrame::StartBuildNow() {
+  if (workflow_->running()) return;
+  HandCommandToWorkflow();
+  CommandReturned(workflow_->StartBuild(/*include_all=*/true) ? CommandResult::kBuildStarted : CommandResult::kBusy);
+}
+
 void MainFrame::Build() {
   if (workflow_->running()) return;
   HandCommandToWorkflow();
@@ -171,7 +177,7 @@ void MainFrame::RunFinished(const RunOutcome& outcome) {
     wxString text = SentenceToWx(outcome.message.text);
     if (!outcome.detail.empty()) text += "\n\n" + SentenceToWx(outcome.detail);
     ShowMessage(SentenceToWx(outcome.message.text));
-    MessageBox(text, ToWx(outcome.message.caption), wxOK | IconStyle(outcome.message.icon));
+    ShowMessageBox(text, ToWx(outcome.message.caption), wxOK | IconStyle(outcome.message.icon));
     return;
   }
   if (!outcome.ok()) return;
@@ -205,7 +211,7 @@ void MainFrame::Deploy() {
   const HostMessage refusal =
       DeployRefusal(workflow_->last_built_archive(), workflow_->source_folder(), workflow_->target_folder());
   if (!refusal.empty()) {
-    MessageBox(ToWx(refusal.text), ToWx(refusal.caption), wxOK | IconStyle(refusal.icon));
+    ShowMessageBox(ToWx(refusal.text), ToWx(refusal.caption), wxOK | IconStyle(refusal.icon));
     return;
   }
   DeployPreparation preparation;
@@ -223,7 +229,7 @@ void MainFrame::Deploy() {
         const DeployResult outcome = DeployInstaller(variables_, record, preparation.archive_path, folder, file_name);
         if (!outcome.ok()) {
           const HostMessage message = DeployMessage(outcome);
-          MessageBox(SentenceToWx(message.text), ToWx(message.caption), wxOK | IconStyle(message.icon));
+          ShowMessageBox(SentenceToWx(message.text), ToWx(message.caption), wxOK | IconStyle(message.icon));
           return false;
         }
         ShowMessage("Deployed " + PathToWx(outcome.installer_path));
@@ -243,7 +249,7 @@ void MainFrame::EnableViews(bool enable) {
   navigation_->Enable(enable);
 }
 
-int MainFrame::MessageBox(const wxString& text, const wxString& caption, long style) {
+int MainFrame::ShowMessageBox(const wxString& text, const wxString& caption, long style) {
   return message_box_ ? message_box_(text, caption, style) : wxMessageBox(text, caption, style, this);
 }
 

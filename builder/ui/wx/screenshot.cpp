@@ -14,6 +14,12 @@
 namespace bw::builder::ui {
 
 bool SaveWindowPng(wxWindow* window, const wxString& path) {
+#if !wxUSE_LIBPNG
+  // A toolkit built without PNG (the Windows one) cannot write the picture.
+  (void)window;
+  (void)path;
+  return false;
+#else
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const wxRect rect = window->GetScreenRect();
 #if defined(BW_HAVE_X11)
@@ -46,6 +52,7 @@ bool SaveWindowPng(wxWindow* window, const wxString& path) {
     memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
   }
   return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+#endif
 }
 
 }  // namespace bw::builder::ui

@@ -8,6 +8,8 @@ class wxWindow;
 
 namespace bw::builder::ui {
 
+// False when it could not be saved, and always where the toolkit has no PNG
+// writer (the Windows build).
 bool SaveWindowPng(wxWindow* window, const wxString& path);
 
 }  // namespace bw::builder::ui

@@ -3,6 +3,7 @@
 // box, and the library error dialog built on the task dialog.
 #pragma once
 
+#include <wx/collpane.h>  // not declared ahead: on Windows the name is the generic pane's alias
 #include <wx/dialog.h>
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include "builder/workflow/workflow_host.h"
 
 class wxButton;
-class wxCollapsiblePane;
 
 namespace bw::builder::ui {
 

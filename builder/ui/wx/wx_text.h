@@ -17,11 +17,20 @@ inline wxString ToWx(std::string_view utf8) { return wxString::FromUTF8(utf8.dat
 inline std::u16string FromWx(const wxString& text) { return Utf8ToUtf16(text.utf8_string()); }
 
 // A system path as the user sees it, and back.
+// Native paths are wide on Windows, UTF-8 elsewhere.
 inline wxString PathToWx(std::u16string_view system_path) {
+#ifdef _WIN32
+  return wxString(platform::ToNativePath(system_path));
+#else
   return wxString::FromUTF8(platform::ToNativePath(system_path));
+#endif
 }
 inline std::u16string PathFromWx(const wxString& native) {
+#ifdef _WIN32
+  return platform::FromNativePath(native.ToStdWstring());
+#else
   return platform::FromNativePath(native.utf8_string());
+#endif
 }
 
 // A sentence from the libraries or the workflow, which name files by their
