@@ -233,6 +233,18 @@ class OldFile {
   uint64_t size() const { return size_; }
   bool mapped() const { return map_ != nullptr; }
 
+  // Runs `read`, which may copy from the mapping, under one guard; false when
+  // the file was cut short under it, and `read` is then left midway, so it
+  // must leave nothing the caller uses after a failure but what it drops.
+  template <typename F>
+  bool RunGuarded(F&& read) const {
+    if (map_ == nullptr) {
+      read();
+      return true;
+    }
+    return map_->Guarded(read);
+  }
+
   // The Adler-32 of the whole file, from the format's seed; none when the
   // file cannot be read to its end.
   std::optional<uint32_t> Adler() {
@@ -264,10 +276,14 @@ class OldFile {
               bool& output_failed) {
     if (offset > size_ || length > size_ - offset) return false;
     if (map_ != nullptr) {
-      // Read under a guard: another process may cut the file short meanwhile.
+      // The whole command loop runs under one guard (see RunGuarded): another
+      // process may cut the file short meanwhile, and a guard per copy would
+      // cost more than most copies.
+      const uint8_t* from = map_->data() + offset;
       const Output::Appended appended =
-          output.AppendWith(static_cast<size_t>(length), [&](uint8_t* to, size_t done, size_t take) {
-            return map_->CopyOut(offset + done, to, take);
+          output.AppendWith(static_cast<size_t>(length), [from](uint8_t* to, size_t done, size_t take) {
+            std::memcpy(to, from + done, take);
+            return true;
           });
       if (appended == Output::Appended::kSourceFailed) return false;
       output_failed = appended == Output::Appended::kOutputFailed;
@@ -441,53 +457,60 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   std::vector<uint8_t> piece(65536);
   uint32_t result = kOk;
 
-  for (uint32_t n = 0; n < command_count && result == kOk; ++n) {
-    const bool copy = command_bits.Next();
-    const uint8_t high = high_bytes.Next();
-    const uint8_t low = low_bytes.Next();
-    if (!copy) {
-      size_t length = static_cast<size_t>(high) << 8 | low;
-      const size_t got = literals.Take(piece.data(), length);
-      if (!output.Append(piece.data(), got)) result = kDeltaNewAdlerMismatch;
-      if (got < length) break;  // the literal stream ended early
-      continue;
-    }
-    uint32_t long_value = 0;
-    if ((static_cast<uint32_t>(high) << 8 | low) == package::kLongCopyEscape) {
-      for (int i = 0; i < 4; ++i) long_value = long_value << 8 | extension.Next();
-    }
-    const uint8_t remainder = extension.Next();
-    const uint64_t length = package::DecodeCopyLength(high, low, long_value, remainder);
-    const bool from_new = sable && source_bits.Next();
-    const uint64_t offset = offsets.Next();
-    if (length > job.new_size_limit - output.total()) {
-      result = kDeltaNewAdlerMismatch;
-      break;
-    }
-    if (!from_new) {
-      bool output_failed = false;
-      if (!old.CopyTo(offset, length, output, piece, output_failed))
-        result = kDeltaSeekFailed;
-      else if (output_failed)
-        result = kDeltaNewAdlerMismatch;
-      continue;
-    }
-    // From the file itself, in pieces: each piece must lie wholly in what
-    // was produced before it, so a source may overlap the copy by whole
-    // pieces but never read bytes the same piece is about to write.
-    for (uint64_t done = 0; done < length;) {
-      const size_t take = static_cast<size_t>(std::min<uint64_t>(length - done, package::kCopyPieceSize));
-      if (offset + done > output.total() || take > output.total() - (offset + done)) {
-        result = kDeltaSeekFailed;
-        break;
+  // Every command runs under one guard of the OLD mapping, not one per copy:
+  // a file cut short by another process fails this record alone. The mapping
+  // is only read by plain copies into the ring, so the guard's jump always
+  // leaves from one, holding no lock and owning no memory.
+  const bool whole = old.RunGuarded([&] {
+    for (uint32_t n = 0; n < command_count && result == kOk; ++n) {
+      const bool copy = command_bits.Next();
+      const uint8_t high = high_bytes.Next();
+      const uint8_t low = low_bytes.Next();
+      if (!copy) {
+        size_t length = static_cast<size_t>(high) << 8 | low;
+        const size_t got = literals.Take(piece.data(), length);
+        if (!output.Append(piece.data(), got)) result = kDeltaNewAdlerMismatch;
+        if (got < length) break;  // the literal stream ended early
+        continue;
       }
-      if (!output.AppendOwn(offset + done, take, piece)) {
+      uint32_t long_value = 0;
+      if ((static_cast<uint32_t>(high) << 8 | low) == package::kLongCopyEscape) {
+        for (int i = 0; i < 4; ++i) long_value = long_value << 8 | extension.Next();
+      }
+      const uint8_t remainder = extension.Next();
+      const uint64_t length = package::DecodeCopyLength(high, low, long_value, remainder);
+      const bool from_new = sable && source_bits.Next();
+      const uint64_t offset = offsets.Next();
+      if (length > job.new_size_limit - output.total()) {
         result = kDeltaNewAdlerMismatch;
         break;
       }
-      done += take;
+      if (!from_new) {
+        bool output_failed = false;
+        if (!old.CopyTo(offset, length, output, piece, output_failed))
+          result = kDeltaSeekFailed;
+        else if (output_failed)
+          result = kDeltaNewAdlerMismatch;
+        continue;
+      }
+      // From the file itself, in pieces: each piece must lie wholly in what
+      // was produced before it, so a source may overlap the copy by whole
+      // pieces but never read bytes the same piece is about to write.
+      for (uint64_t done = 0; done < length;) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(length - done, package::kCopyPieceSize));
+        if (offset + done > output.total() || take > output.total() - (offset + done)) {
+          result = kDeltaSeekFailed;
+          break;
+        }
+        if (!output.AppendOwn(offset + done, take, piece)) {
+          result = kDeltaNewAdlerMismatch;
+          break;
+        }
+        done += take;
+      }
     }
-  }
+  });
+  if (!whole) result = kDeltaSeekFailed;
   commands_lock.unlock();
   if (!output.Flush() && result == kOk) result = kDeltaNewCreateFailed;
   if (result == kOk) {

@@ -157,9 +157,10 @@ TEST(DeltaEngine, SableSelfCopyMayOverlapItsOwnOutput) {
   EXPECT_TRUE(overlapping);
 }
 
-// The delta bytes of both specified methods on fixed inputs, pinned: a faster
-// matcher or writer must not change one byte of what is shipped.
-TEST(DeltaEngine, SpecifiedMethodsKeepTheirExactBytes) {
+// The delta bytes of both specified methods and of the thorough one on fixed
+// inputs, pinned: a faster or leaner matcher or writer must not change one
+// byte of what is shipped.
+TEST(DeltaEngine, EveryMethodKeepsItsExactBytes) {
   auto old_data = RandomBytes(kChunkSize + 300000, 40);
   std::fill_n(old_data.begin() + 1000, 200000, uint8_t{7});  // a run of repeated blocks
   std::vector<uint8_t> new_data = Edited(old_data, 41);
@@ -171,11 +172,12 @@ TEST(DeltaEngine, SpecifiedMethodsKeepTheirExactBytes) {
     for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
     return h;
   };
-  const std::pair<DeltaMethod, uint64_t> expected[] = {{DeltaMethod::kNormal, 17145619894477757837u}, {DeltaMethod::kSable, 658624433183251301u}};
+  const std::pair<DeltaMethod, uint64_t> expected[] = {{DeltaMethod::kNormal, 17145619894477757837u}, {DeltaMethod::kSable, 658624433183251301u},
+                                                        {DeltaMethod::kThorough, 6509127752122264224u}};
   for (const auto& [method, digest] : expected) {
     const auto streams = ComputeDelta(old_data, new_data, method);
     const auto body = DeltaBodyBytes(*streams);
-    EXPECT_EQ(fnv(body), digest) << (method == DeltaMethod::kSable ? "sable " : "normal ") << body.size();
+    EXPECT_EQ(fnv(body), digest) << static_cast<int>(method) << " " << body.size();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -108,43 +109,36 @@ struct Open {
 // first, then OLD.
 class ChainIndex {
  public:
-  ChainIndex(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data, bool side_by_side)
-      : old_size_(old_data.size()) {
+  ChainIndex(std::span<const uint8_t> old_data, std::span<const uint8_t> new_data) : old_size_(old_data.size()) {
     bits_ = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(old_data.size() + new_data.size())), 11, 23) -
             1;
     head_.assign(size_t{1} << bits_, kNoPosition);
     prev_.resize(old_data.size() + new_data.size());
-    // The two chains are built apart (side by side for a large file), then
-    // the NEW chains' ends are linked to the OLD heads.
-    auto build_old = [&] {
-      const uint8_t* ob = old_data.data();
-      for (size_t o = 0; o + kKeyBytes <= old_data.size(); ++o) {
-        if (InsideRun(ob, o)) continue;
-        const uint32_t h = KeyHash(ob + o, bits_);
-        prev_[o] = head_[h];
-        head_[h] = static_cast<uint32_t>(o);
-      }
-    };
-    std::future<void> old_built;
-    if (side_by_side) {
-      old_built = std::async(std::launch::async, build_old);
-    } else {
-      build_old();
+    const uint8_t* ob = old_data.data();
+    for (size_t o = 0; o + kKeyBytes <= old_data.size(); ++o) {
+      if (InsideRun(ob, o)) continue;
+      const uint32_t h = KeyHash(ob + o, bits_);
+      prev_[o] = head_[h];
+      head_[h] = static_cast<uint32_t>(o);
     }
-    {
-      std::vector<uint32_t> new_head(size_t{1} << bits_, kNoPosition);
-      const uint8_t* nb = new_data.data();
-      for (size_t p = 0; p + kKeyBytes <= new_data.size(); ++p) {
-        const uint32_t h = KeyHash(nb + p, bits_);
-        // Set for positions inside a run too: it is where their search starts.
-        prev_[old_size_ + p] = new_head[h];
-        if (!InsideRun(nb, p)) new_head[h] = static_cast<uint32_t>(old_size_ + p);
-      }
-    }
-    if (old_built.valid()) old_built.get();
+    // NEW goes into the same heads, so each NEW position links to the newest
+    // earlier NEW position with its key hash, and the oldest of those to the
+    // OLD head. A second table of NEW heads would do the same, built beside
+    // OLD's on another thread, but costs as much memory as the heads (16 MiB
+    // for a large file) while another file's parse may hold its own.
     const uint8_t* nb = new_data.data();
-    for (size_t p = 0; p + kKeyBytes <= new_data.size(); ++p)
-      if (prev_[old_size_ + p] == kNoPosition) prev_[old_size_ + p] = head_[KeyHash(nb + p, bits_)];
+    for (size_t p = 0; p + kKeyBytes <= new_data.size(); ++p) {
+      const uint32_t h = KeyHash(nb + p, bits_);
+      // Set for positions inside a run too: it is where their search starts.
+      prev_[old_size_ + p] = head_[h];
+      if (!InsideRun(nb, p)) head_[h] = static_cast<uint32_t>(old_size_ + p);
+    }
+    // The heads go back to OLD's: a NEW position whose link is not a NEW one
+    // holds its bucket's OLD head.
+    for (size_t p = 0; p + kKeyBytes <= new_data.size(); ++p) {
+      const uint32_t v = prev_[old_size_ + p];
+      if (v == kNoPosition || v < old_size_) head_[KeyHash(nb + p, bits_)] = v;
+    }
   }
 
   // The newest candidate before NEW position p (which must have a whole key).
@@ -441,12 +435,14 @@ std::unique_ptr<DeltaStreams> ComputeThoroughDelta(std::span<const uint8_t> old_
   if (threads == 0) threads = new_data.size() < kSideBySideSize ? 1 : std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<size_t>(threads, segments));
 
-  const ChainIndex index(old_data, new_data, threads > 1);
+  // Let go as soon as the parse is done, before the commands are joined
+  // and emitted: another file's parse may be at its peak meanwhile.
+  auto index = std::make_unique<const ChainIndex>(old_data, new_data);
   std::vector<std::vector<Command>> with_self(segments);
   std::vector<std::vector<Command>> from_old(segments);
   std::atomic<size_t> next{0};
   auto work = [&] {
-    Parser parser(old_data, new_data, index);
+    Parser parser(old_data, new_data, *index);
     for (size_t k; (k = next.fetch_add(1)) < segments;)
       parser.Run(k * segment, std::min(new_data.size(), (k + 1) * segment), with_self[k], from_old[k]);
   };
@@ -454,6 +450,7 @@ std::unique_ptr<DeltaStreams> ComputeThoroughDelta(std::span<const uint8_t> old_
   for (unsigned t = 1; t < threads; ++t) helpers.push_back(std::async(std::launch::async, work));
   work();
   for (auto& helper : helpers) helper.get();
+  index.reset();
 
   auto joined = [](std::vector<std::vector<Command>>& parts) {
     std::vector<Command> all = std::move(parts.front());
