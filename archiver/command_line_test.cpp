@@ -5,6 +5,15 @@
 namespace bw::archiver {
 namespace {
 
+// An absolute archive path of this system: it ends the options, and what
+// follows is the folder even when it looks like an option. On Windows a
+// leading '/' starts an option, as Windows programs take them.
+#if defined(_WIN32)
+const std::string kAbsolute = "C:\\abs\\a.hrwb";
+#else
+const std::string kAbsolute = "/abs/a.hrwb";
+#endif
+
 TEST(CommandLineParse, OptionsArchiveAndFolder) {
   const struct {
     std::vector<std::string> args;
@@ -25,8 +34,11 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
       {{"e", "-m3", "-f", "-fx", "-M7", "a.hrwb"}, ParseStatus::kOk, 'e', 3, 4, false, "a.hrwb", ""},
       {{"Extract", "a.hrwb", "out\""}, ParseStatus::kOk, 'e', 1, 4, false, "a.hrwb", "out"},
       {{"x", "a.hrwb"}, ParseStatus::kOk, 'x', 1, 4, false, "a.hrwb", ""},
-      {{"l", "/abs/a.hrwb", "-m2", "extra"}, ParseStatus::kOk, 'l', 1, 4, false, "/abs/a.hrwb", "-m2"},
+      {{"l", kAbsolute, "-m2", "extra"}, ParseStatus::kOk, 'l', 1, 4, false, kAbsolute, "-m2"},
       {{"e", "-m9", "a.hrwb"}, ParseStatus::kOk, 'e', 9, 4, false, "a.hrwb", ""},
+#if defined(_WIN32)
+      {{"e", "/m2", "/v1", "a.hrwb"}, ParseStatus::kOk, 'e', 2, 4, true, "a.hrwb", ""},
+#endif
       {{"e", "-m!", "a.hrwb"}, ParseStatus::kBadMethod, 'e', -15, 4, false, "a.hrwb", ""},
       {{"e", "-m ", "a.hrwb"}, ParseStatus::kBadMethod, 'e', -16, 4, false, "a.hrwb", ""},
       {{"e", "-m2"}, ParseStatus::kUsage, 'e', 2, 4, false, "", ""},

@@ -8,6 +8,10 @@
 #include <random>
 
 #include "archiver/test_support.h"
+#include "core/platform/file.h"
+#include "core/platform/fs.h"
+#include "core/text/path.h"
+#include "core/text/utf16.h"
 
 namespace bw::archiver {
 namespace {
@@ -23,13 +27,20 @@ class ArchiverRun : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  // The platform's removal: it takes paths past the classic Windows limit,
+  // which one case plants.
+  void TearDown() override { bw::platform::RemoveTree(Utf8ToUtf16(root_.string())); }
 
   std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
 
+  // Through the platform layer, which takes paths past the classic Windows
+  // limit (one case plants one); the run-time's streams do not.
   void WriteFile(const std::string& rel, const std::string& content) const {
-    fs::create_directories((root_ / rel).parent_path());
-    std::ofstream(root_ / rel, std::ios::binary) << content;
+    const std::u16string path = WithBackslashes(Utf8ToUtf16((root_ / rel).string()));
+    ASSERT_TRUE(bw::platform::CreateDirectories(ParentPath(path)).ok());
+    auto file = bw::platform::OpenFile(path, bw::platform::OpenMode::kCreate);
+    ASSERT_TRUE(file.ok()) << file.status().message();
+    ASSERT_TRUE((*file)->WriteAll(content.data(), content.size()));
   }
 
   std::string ReadFile(const std::string& rel) const {
@@ -140,7 +151,11 @@ TEST_F(ArchiverRun, MethodAndTableOptionsOnlyChangeTypeBytesAndTheStartLine) {
 TEST_F(ArchiverRun, PathsLeavingTheExtractionFolderAreRefused) {
   fs::create_directories(root_ / "outside");
   fs::create_directories(root_ / "out");
-  fs::create_directory_symlink(root_ / "outside", root_ / "out/link");
+  // Where a user may not make folder links (Windows without the privilege,
+  // Wine), link\evil4.txt lands in an ordinary folder inside and the other
+  // escapes are still refused.
+  std::error_code no_link;
+  fs::create_directory_symlink(root_ / "outside", root_ / "out" / "link", no_link);
   const auto archive = testing::MakeArchive({
       {"..\\evil.txt", "evil"},
       {"ok.txt", "fine"},

@@ -16,6 +16,8 @@
 #include <mutex>
 
 #include "archiver/platform.h"
+#include "core/platform/win_util.h"
+#include "core/text/utf16.h"
 
 namespace bw::archiver::platform {
 
@@ -23,8 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The archiver keeps UTF-8 paths; Windows names are UTF-16.
+// The archiver keeps UTF-8 paths; Windows names are UTF-16. Past the classic
+// length limit the system takes a path only in its "\\?\" form, made by the
+// rule every other program of the system uses.
 fs::path Native(const std::string& path) {
+  bw::platform::Result<std::wstring> api = bw::platform::win::ApiPath(Utf8ToUtf16(path));
+  if (api.ok()) return fs::path(*api);
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
 }
 
@@ -67,30 +73,57 @@ Kind KindOf(const std::string& path) {
   return Kind::kFile;
 }
 
+namespace {
+
+// Every entry of a folder but "." and "..", through the wide Find calls: the
+// run-time's folder iteration does not take the long "\\?\" form.
+template <typename Visit>
+bool ForEachEntry(const std::string& path, Visit visit) {
+  std::wstring pattern = Native(path).wstring();
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (!visit(data)) break;
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return true;
+}
+
+}  // namespace
+
 std::vector<FolderItem> ListFolder(const std::string& path) {
   std::vector<FolderItem> items;
-  std::error_code ec;
-  fs::directory_iterator it(Native(path), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
-    std::error_code item_ec;
+  ForEachEntry(path, [&](const WIN32_FIND_DATAW& data) {
     FolderItem item;
-    item.name = Utf8(entry.path().filename());
+    item.name = Utf8(data.cFileName);
     const std::string full = Join(path, item.name);
     const Kind kind = KindOf(full);
     if (kind == Kind::kLink) {
-      if (!entry.is_regular_file(item_ec)) continue;  // a link to a folder is never entered
+      if (!IsFile(full)) return true;  // a link to a folder is never entered
     } else if (kind == Kind::kFolder) {
       item.is_folder = true;
       items.push_back(std::move(item));
-      continue;
+      return true;
     } else if (kind != Kind::kFile) {
-      continue;
+      return true;
     }
-    item.size = entry.file_size(item_ec);
-    if (item_ec) continue;
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    // A link's own size is not its file's: ask the file itself.
+    if (!::GetFileAttributesExW(Native(full).c_str(), GetFileExInfoStandard, &attributes)) return true;
+    item.size = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    if (kind == Kind::kLink) {
+      std::error_code ec;
+      item.size = fs::file_size(Native(full), ec);
+      if (ec) return true;
+    }
     items.push_back(std::move(item));
-  }
+    return true;
+  });
   std::sort(items.begin(), items.end(), [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
   return items;
 }
@@ -125,9 +158,12 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
 }
 
 bool FolderHasEntries(const std::string& path) {
-  std::error_code ec;
-  fs::directory_iterator it(Native(path), ec);
-  return !ec && it != fs::directory_iterator();
+  bool any = false;
+  ForEachEntry(path, [&](const WIN32_FIND_DATAW&) {
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 bool IsTerminal(std::FILE* stream) { return stream != nullptr && ::_isatty(::_fileno(stream)) != 0; }

@@ -288,8 +288,9 @@ std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* rena
     synced = true;
     for (const auto& entry : pending_) {
       Tell(DurableCall::kSyncFile, entry.work);
-      auto file = platform::OpenFile(entry.work, platform::OpenMode::kReadWrite);
-      if (!file.ok() || !(*file)->Sync()) {
+      // A work file already carries its final attributes: opening it for
+      // writing would fail on a read-only one and fail the whole batch.
+      if (!platform::SyncFile(entry.work).ok()) {
         synced = false;
         break;
       }

@@ -629,6 +629,14 @@ uint32_t ParseFolders(BuildParameters* parameters, const CallerContainers& conta
     containers.old_files->clear();
     containers.new_folders->clear();
     containers.zero_size_files->clear();
+    // The lists carry full paths, and a build from them strips its own roots
+    // off those paths: both calls must see the roots in one form, or on
+    // Windows a folder named with a capital letter ends every build from an
+    // analysis as an unnameable path.
+    if (kFileSystemIgnoresCase) {
+      run.old_root() = LowerCased(run.old_root());
+      run.new_root() = LowerCased(run.new_root());
+    }
     if (!IsExistingDirectory(run.old_root()) || !IsExistingDirectory(run.new_root())) return kFolderMissing;
     return run.Parse(containers);
   });

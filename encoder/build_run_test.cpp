@@ -157,7 +157,10 @@ class BuildTest : public ::testing::Test {
 
 TEST_F(BuildTest, EveryActionRebuildsTheNewFolder) {
   MakeTree();
-  fs::create_symlink(new_ / "fresh.bin", new_ / "link.bin");  // skipped, with a warning
+  // Skipped, with a warning. Where a user may not make links (Windows without
+  // the privilege, Wine) the tree is the same without it.
+  std::error_code no_link;
+  fs::create_symlink(new_ / "fresh.bin", new_ / "link.bin", no_link);
   for (uint8_t method : {uint8_t{BW_METHOD_NORMAL}, uint8_t{BW_METHOD_SABLE}, uint8_t{BW_METHOD_THOROUGH}}) {
     SCOPED_TRACE(static_cast<int>(method));
     const fs::path package = base_ / "out.pkg";
@@ -336,6 +339,18 @@ TEST_F(BuildTest, SignatureReadyLayoutEndsTheHeaderWhereSignedBytesBegin) {
   EXPECT_EQ(read.files, NewTree());
 }
 
+#if defined(_WIN32)
+const std::u16string kFileSystemRoot = u"C:\\";
+std::u16string SystemForm(std::u16string root) {
+  for (char16_t& c : root)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return root;
+}
+#else
+const std::u16string kFileSystemRoot = u"\\";
+std::u16string SystemForm(std::u16string root) { return root; }
+#endif
+
 TEST_F(BuildTest, FolderChecksComeFirst) {
   MakeTree();
   const fs::path package = base_ / "out.pkg";
@@ -350,7 +365,7 @@ TEST_F(BuildTest, FolderChecksComeFirst) {
       {"same folder", o, o + u"\\", out, 4098},
       {"same missing folder", o + u"\\nope", o + u"\\nope\\", out, 4098},
       {"missing", o + u"\\nope", n, out, 4097},
-      {"file system root", u"\\", n, out, 4099},
+      {"file system root", kFileSystemRoot, n, out, 4099},
       {"nested", o, o + u"\\inner", out, 4097},
       {"nested existing", n, n + u"\\sub", out, 4101},
   };
@@ -361,11 +376,12 @@ TEST_F(BuildTest, FolderChecksComeFirst) {
     ToUnits(c.output, p.output_path);
     EXPECT_EQ(Build(p), c.expected) << c.name;
   }
-  // The caller's record gets the roots back in their system form.
+  // The caller's record gets the roots back in their system form: lower-cased
+  // where the file system ignores letter case.
   BuildParameters p = Parameters(package);
   ASSERT_EQ(Build(p), 0u);
-  EXPECT_EQ(FromUnits(p.old_folder), Root(old_));
-  EXPECT_EQ(FromUnits(p.new_folder), Root(new_));
+  EXPECT_EQ(FromUnits(p.old_folder), SystemForm(Root(old_)));
+  EXPECT_EQ(FromUnits(p.new_folder), SystemForm(Root(new_)));
 }
 
 int StopWhenFileFound(const ProgressMessage* m, uint64_t) { return m->code == 256 ? 7 : 0; }
@@ -556,6 +572,17 @@ TEST_F(BuildTest, NamesADecoderWouldRefuseEndTheBuild) {
     Put(old_ / "x", {1});
     Put(new_ / "ok.txt", {2});
     Put(new_ / name, {3});
+    // Windows cannot hold some of them: NUL.txt is the null device there, a
+    // tab is refused, and a ':' opens a stream of another file.
+    const fs::path planted = new_ / name;
+    bool held = false;
+    std::error_code listing;
+    for (const auto& entry : fs::directory_iterator(planted.parent_path(), listing))
+      held = held || entry.path().filename() == planted.filename();
+    if (!held) {
+      std::printf("  (skipped '%s': this system cannot hold the name)\n", name);
+      continue;
+    }
     BuildParameters p = Parameters(base_ / "out.pkg");
     EXPECT_EQ(Build(p), static_cast<uint32_t>(BW_ENCODER_UNNAMEABLE_PATH));
   }
@@ -578,7 +605,10 @@ int Observe(const ProgressMessage* m, uint64_t user_data) {
   const std::u16string_view text = m->text != nullptr ? m->text : u"";
   if (m->code == BW_PROGRESS_WARNING) ++o.warnings[m->value];
   if (m->code == BW_PROGRESS_ERROR_DETAIL) o.error = text;
-  if (m->code == 256 && !o.vanish.empty() && text == o.vanish_text) fs::remove(o.vanish);
+  // The run names paths under its root in the system form (lower-cased where
+  // letter case does not count).
+  if (m->code == 256 && !o.vanish.empty() && SystemForm(std::u16string(text)) == SystemForm(o.vanish_text))
+    fs::remove(o.vanish);
   return 0;
 }
 
@@ -597,7 +627,9 @@ TEST_F(BuildTest, ItemsThePackageCannotCarry) {
     return [=, this](BuildParameters&, Observer&) {
       const fs::path path = (where[0] == 'o' ? old_ : new_) / "x.special";
       const platform::Status made = platform::MakeSpecialFile(Wide(path), kind);
-      if (made.kind() == platform::ErrorKind::kAccessDenied) return false;
+      // Devices need a privilege; Windows has none of these kinds.
+      if (made.kind() == platform::ErrorKind::kAccessDenied || made.kind() == platform::ErrorKind::kUnsupported)
+        return false;
       EXPECT_TRUE(made.ok()) << made.message();
       return made.ok();
     };
@@ -620,8 +652,9 @@ TEST_F(BuildTest, ItemsThePackageCannotCarry) {
        {{BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
       {"link and FIFO",
        [this](BuildParameters&, Observer&) {
-         fs::create_symlink(new_ / "kept.bin", new_ / "link.bin");
-         return platform::MakeSpecialFile(Wide(old_ / "fifo"), platform::EntryKind::kFifo).ok();
+         std::error_code no_link;
+         fs::create_symlink(new_ / "kept.bin", new_ / "link.bin", no_link);
+         return !no_link && platform::MakeSpecialFile(Wide(old_ / "fifo"), platform::EntryKind::kFifo).ok();
        },
        0, 0, {{BW_WARNING_SKIPPED_LINK, 1}, {BW_WARNING_SKIPPED_SPECIAL, 1}}, ""},
       {"NEW file gone before it was read", vanishing("new"), BW_ENCODER_FILE_CHANGED, BW_ENCODER_FILE_CHANGED, {},
@@ -630,7 +663,11 @@ TEST_F(BuildTest, ItemsThePackageCannotCarry) {
        [this](BuildParameters&, Observer&) {
          Put(new_ / "locked.bin", {1, 2, 3});
          fs::permissions(new_ / "locked.bin", fs::perms::none);
-         return !std::ifstream(new_ / "locked.bin").is_open();  // root reads anything
+         if (!std::ifstream(new_ / "locked.bin").is_open()) return true;
+         // Root reads anything, and Windows has no such permission: the file
+         // must still go at the next row.
+         fs::permissions(new_ / "locked.bin", fs::perms::owner_all);
+         return false;
        },
        BW_ENCODER_FILE_CHANGED, BW_ENCODER_FILE_CHANGED, {}, "locked.bin' could not be read (open "},
       {"unreadable NEW file excluded by the build",

@@ -112,6 +112,10 @@ Status RenameReplace(std::u16string_view from, std::u16string_view to);
 // to disk. With `fail_if_exists` an existing target is refused with
 // kAlreadyExists; otherwise it is overwritten unless it is read-only.
 Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_exists);
+// Makes a closed file's bytes durable, a read-only one's too (flushing on
+// Windows takes a handle open for writing, so the attribute is lifted for the
+// moment it takes and put back).
+Status SyncFile(std::u16string_view path);
 // Makes the folder's own entries (creations, renames) durable: the folder
 // itself is synced, not what its files hold.
 Status SyncDirectory(std::u16string_view path);

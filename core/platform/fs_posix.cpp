@@ -354,6 +354,18 @@ Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_e
   return Status::Ok();
 }
 
+Status SyncFile(std::u16string_view path) {
+  BW_NATIVE_OR_RETURN(native, path);
+  // fsync needs no write access, so a read-only file is synced as it is.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Errno("sync", path);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) return Status::FromErrno(error, "sync", path);
+  return Status::Ok();
+}
+
 Status SyncDirectory(std::u16string_view path) {
   BW_NATIVE_OR_RETURN(native, path);
   const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -394,6 +394,12 @@ TEST(FileSystem, SyncCallsReachTheSystem) {
   EXPECT_FALSE(file->Sync());  // a closed file cannot be made durable
   EXPECT_FALSE(file->status().ok());
 
+  // A closed file by its path, read-only included; it stays as it was.
+  ASSERT_EQ(::chmod(ToNativePath(path).c_str(), 0444), 0);
+  EXPECT_TRUE(SyncFile(path).ok());
+  EXPECT_EQ((GetAttributes(path).value() >> 16) & 0777, 0444u);
+  EXPECT_EQ(SyncFile(dir / u"none").kind(), ErrorKind::kNotFound);
+
   EXPECT_TRUE(SyncFileSystem(dir.root()).ok());
   EXPECT_TRUE(SyncFileSystem(path).ok());
   ASSERT_EQ(::mkfifo(ToNativePath(dir / u"fifo").c_str(), 0600), 0);

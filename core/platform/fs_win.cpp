@@ -306,6 +306,32 @@ Status CopyFile(std::u16string_view from, std::u16string_view to, bool fail_if_e
   return Status::Ok();
 }
 
+Status SyncFile(std::u16string_view path) {
+  BW_API_PATH_OR_RETURN(native, Trimmed(path));
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win::LastError("sync", path);
+  // FlushFileBuffers needs a handle with write access, which the system
+  // refuses on a read-only file.
+  const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only) {
+    DWORD writable = attributes & kSettableAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (writable == 0) writable = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileAttributesW(native.c_str(), writable)) return win::LastError("sync", path);
+  }
+  Status status = Status::Ok();
+  const HANDLE h = ::CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    status = win::LastError("sync", path);
+  } else {
+    if (!::FlushFileBuffers(h)) status = win::LastError("sync", path);
+    ::CloseHandle(h);
+  }
+  if (read_only && !::SetFileAttributesW(native.c_str(), attributes & kSettableAttributes) && status.ok())
+    status = win::LastError("sync", path);
+  return status;
+}
+
 Status SyncDirectory(std::u16string_view path) {
   // NTFS journals its folder entries, and renames are written through
   // (MoveFile): there is no separate folder sync to make. The folder must

@@ -69,6 +69,10 @@ TEST(WindowsPlatform, ReadOnlyFilesRefuseChangeUntilCleared) {
   WriteText(dir / u"other.txt", "other");
   EXPECT_EQ(CopyFile(dir / u"other.txt", path, false).kind(), ErrorKind::kAccessDenied);
   EXPECT_EQ(ReadText(path), "keep");
+  // Syncing is no change: it works, and the file stays read-only.
+  EXPECT_TRUE(SyncFile(path).ok());
+  EXPECT_EQ(GetAttributes(path).value() & (kAttributeReadOnly | kAttributeArchive),
+            kAttributeReadOnly | kAttributeArchive);
   ASSERT_TRUE(SetAttributes(path, kAttributeNormal).ok());
   EXPECT_TRUE(DeleteFile(path).ok());
   // A whole tree goes, read-only files in it included.

@@ -1,27 +1,27 @@
-// The command-line tool's signal handling. Signals belong to the process, not
-// to the file system, so this sits beside the tool rather than in the
-// platform layer; a Windows half would use a console control handler.
+// SIGINT and SIGTERM. The handler's data is written only while both signals
+// are blocked, so the handler never sees it half changed.
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
-#include "cli/command_paths.h"
-#include "cli/interrupt.h"
+#include "core/platform/interrupt.h"
 
-namespace bw::cli {
+namespace bw::platform {
 namespace {
 
-// Written only while both signals are blocked, read only by the handler.
 char g_message[512];
 char g_file[4096];
 char g_folder[4096];
+int g_exit_status = 1;
 struct sigaction g_previous_int;
 struct sigaction g_previous_term;
 
-void Copy(char (&to)[4096], const std::string& from) {
-  const size_t n = std::min(from.size(), sizeof to - 1);
+template <size_t N>
+void Copy(char (&to)[N], std::string_view from) {
+  const size_t n = std::min(from.size(), N - 1);
   std::memcpy(to, from.data(), n);
   to[n] = '\0';
 }
@@ -32,7 +32,7 @@ extern "C" void OnInterrupt(int) {
   if (g_folder[0] != '\0') ::rmdir(g_folder);
   const ssize_t ignored = ::write(STDERR_FILENO, g_message, std::strlen(g_message));
   (void)ignored;
-  ::_exit(kExitInterrupted);
+  ::_exit(g_exit_status);
 }
 
 class Blocked {
@@ -45,6 +45,8 @@ class Blocked {
     ::sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   ~Blocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  Blocked(const Blocked&) = delete;
+  Blocked& operator=(const Blocked&) = delete;
 
  private:
   sigset_t previous_;
@@ -62,13 +64,10 @@ void Install(void (*handler)(int)) {
 
 }  // namespace
 
-InterruptGuard::InterruptGuard(const std::string& message) {
+InterruptGuard::InterruptGuard(std::string_view message, int exit_status) {
   Blocked blocked;
-  // A new line first: the terminal shows "^C" after whatever was on the line.
-  const std::string text = "\nbrambleworth: " + message + "\n";
-  const size_t n = std::min(text.size(), sizeof g_message - 1);
-  std::memcpy(g_message, text.data(), n);
-  g_message[n] = '\0';
+  Copy(g_message, message);
+  g_exit_status = exit_status;
   g_file[0] = '\0';
   g_folder[0] = '\0';
   ::sigaction(SIGINT, nullptr, &g_previous_int);
@@ -84,7 +83,7 @@ InterruptGuard::~InterruptGuard() {
   g_folder[0] = '\0';
 }
 
-void InterruptGuard::RemoveOnInterrupt(const platform::NativePath& file, const platform::NativePath& folder) {
+void InterruptGuard::RemoveOnInterrupt(const NativePath& file, const NativePath& folder) {
   Blocked blocked;
   Copy(g_file, file);
   Copy(g_folder, folder);
@@ -95,4 +94,4 @@ void InterruptGuard::Disarm() {
   Install(SIG_IGN);
 }
 
-}  // namespace bw::cli
+}  // namespace bw::platform

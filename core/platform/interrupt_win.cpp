@@ -1,28 +1,25 @@
-// The command-line tool's console interrupts on Windows: Ctrl-C, Ctrl-Break
-// and the console window closing arrive at a handler on a thread of their own,
-// which tidies up and ends the process as the POSIX signal handler does.
+// Console control events: Ctrl-C, Ctrl-Break and the console window closing
+// arrive at a handler on a thread of their own, which tidies up and ends the
+// process as the POSIX signal handler does. The lock keeps the handler from
+// reading the paths while the program's thread changes them.
 #include "core/platform/win_util.h"
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
-#include "cli/command_paths.h"
-#include "cli/interrupt.h"
+#include "core/platform/interrupt.h"
 #include "core/text/utf16.h"
 
-namespace bw::cli {
+namespace bw::platform {
 namespace {
 
 std::mutex g_mutex;
 std::wstring g_message;
 std::wstring g_file;
 std::wstring g_folder;
+UINT g_exit_status = 1;
 bool g_disarmed = false;
-
-std::wstring Wide(const std::string& native) {
-  const std::u16string text = Utf8ToUtf16(native);
-  return std::wstring(text.begin(), text.end());
-}
 
 BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
@@ -33,14 +30,16 @@ BOOL WINAPI OnControl(DWORD event) {
   if (!g_folder.empty()) ::RemoveDirectoryW(g_folder.c_str());
   std::fputws(g_message.c_str(), stderr);
   std::fflush(stderr);
-  ::ExitProcess(static_cast<UINT>(kExitInterrupted));
+  ::ExitProcess(g_exit_status);
 }
 
 }  // namespace
 
-InterruptGuard::InterruptGuard(const std::string& message) {
+InterruptGuard::InterruptGuard(std::string_view message, int exit_status) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_message = Wide("\nbrambleworth: " + message + "\n");
+  const std::u16string text = Utf8ToUtf16(message);
+  g_message.assign(text.begin(), text.end());
+  g_exit_status = static_cast<UINT>(exit_status);
   g_file.clear();
   g_folder.clear();
   g_disarmed = false;
@@ -54,7 +53,7 @@ InterruptGuard::~InterruptGuard() {
   g_folder.clear();
 }
 
-void InterruptGuard::RemoveOnInterrupt(const platform::NativePath& file, const platform::NativePath& folder) {
+void InterruptGuard::RemoveOnInterrupt(const NativePath& file, const NativePath& folder) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_file = file;
   g_folder = folder;
@@ -65,4 +64,4 @@ void InterruptGuard::Disarm() {
   g_disarmed = true;
 }
 
-}  // namespace bw::cli
+}  // namespace bw::platform
