@@ -1,4 +1,4 @@
-# The third-party libraries of the Windows cross build, as scripts/windows-deps.sh
+# The third-party libraries of the Windows cross build, as scripts/deps-windows.sh
 # leaves them in the prefix the toolchain file names: plain static libraries and
 # headers, given the same target names the Linux build gets from pkg-config and
 # CLI11's package, so the rest of the tree links them alike.

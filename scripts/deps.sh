@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests (the desktop builder's
 # under a virtual X server) and the fuzzers need, when any of them is missing.
 # --bench adds the benchmark's comparison tools; --windows the mingw-w64 cross
-# compilers, Wine to run their programs and tests, and what scripts/windows-deps.sh
+# compilers, Wine to run their programs and tests, and what scripts/deps-windows.sh
 # needs to build the third-party libraries for them from Debian's sources.
 # Safe to run again: it does nothing once all are there.
 set -euo pipefail

@@ -16,7 +16,7 @@ ctest --preset release -j "$jobs"
 # (BW_SKIP_WINDOWS=1 leaves this out on a machine without the packages).
 if [ "${BW_SKIP_WINDOWS:-0}" != 1 ]; then
   bash scripts/deps.sh --windows
-  bash scripts/windows-deps.sh
+  bash scripts/deps-windows.sh
   export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
   # The first start makes the prefix, once per checkout.
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true

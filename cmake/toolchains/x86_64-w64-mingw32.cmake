@@ -12,7 +12,7 @@ set(CMAKE_RC_COMPILER ${BW_MINGW_TRIPLE}-windres)
 set(CMAKE_AR ${BW_MINGW_TRIPLE}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${BW_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
 
-# The third-party libraries built by scripts/windows-deps.sh.
+# The third-party libraries built by scripts/deps-windows.sh.
 get_filename_component(BW_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../../build/windows-deps" ABSOLUTE)
 set(CMAKE_FIND_ROOT_PATH /usr/${BW_MINGW_TRIPLE} ${BW_WINDOWS_DEPS})
 # wxWidgets for MSW, from the same script; the builder finds it through its
