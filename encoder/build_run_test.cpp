@@ -525,6 +525,9 @@ TEST_F(BuildTest, AFileCutShortWhileItsDeltaIsComputedFailsTheBuildNotTheProcess
   // Another process truncates the OLD or the NEW file after it was mapped
   // and its size checked: reading the lost pages must neither end the
   // process nor let a delta made of missing bytes into the package.
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses to shorten a file while it is mapped";
+#endif
   class Recording : public NarrationSink {
    public:
     void Write(std::string_view text) override { said.append(text); }
