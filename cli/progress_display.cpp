@@ -4,25 +4,14 @@
 #include "brambleworth_encoder.h"
 #include "cli/command_paths.h"
 #include "core/narration/narration.h"
+#include "core/platform/terminal.h"
 
 #include <algorithm>
 #include <cinttypes>
 
-#if defined(_WIN32)
-#include <io.h>
-#define BW_FILENO _fileno
-#define BW_ISATTY _isatty
-#else
-#include <unistd.h>
-#define BW_FILENO fileno
-#define BW_ISATTY isatty
-#endif
-
 namespace bw::cli {
 
-// The standard streams are the C library's, not the file system's: the
-// platform layer has no business with them, so the few calls live here.
-bool StandardErrorIsTerminal() { return BW_ISATTY(BW_FILENO(stderr)) != 0; }
+bool StandardErrorIsTerminal() { return platform::IsTerminal(platform::StandardStream::kError); }
 
 namespace {
 
