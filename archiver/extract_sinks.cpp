@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "archiver/path_rules.h"
 #include "archiver/host_files.h"
+#include "archiver/path_rules.h"
 
 namespace bw::archiver {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "archiver/format_constants.h"
-#include "archiver/path_rules.h"
 #include "archiver/host_files.h"
+#include "archiver/path_rules.h"
 
 namespace bw::archiver {
 namespace {
