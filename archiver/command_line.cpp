@@ -1,7 +1,7 @@
 #include "archiver/command_line.h"
 
 #include "archiver/format_constants.h"
-#include "archiver/platform.h"
+#include "archiver/host_files.h"
 
 namespace bw::archiver {
 
@@ -26,7 +26,7 @@ ParseStatus ParseCommandLine(const std::vector<std::string>& all_args, CommandLi
   size_t i = 1;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.empty() || !platform::IsOptionStart(arg[0])) break;
+    if (arg.empty() || !host::IsOptionStart(arg[0])) break;
     // Each option switches the trace off first, so only a trailing -v.. leaves it on.
     out->verbose = false;
     if (arg.size() < 3) continue;

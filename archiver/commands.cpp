@@ -11,9 +11,10 @@
 #include "archiver/console.h"
 #include "archiver/extract_sinks.h"
 #include "archiver/format_constants.h"
+#include "archiver/host_files.h"
 #include "archiver/path_rules.h"
-#include "archiver/platform.h"
 #include "archiver/source_files.h"
+#include "core/platform/interrupt.h"
 
 namespace bw::archiver {
 namespace {
@@ -52,17 +53,14 @@ struct RunFacts {
 // reader prints. Null (messages printed) when that fails.
 std::unique_ptr<FileInput> OpenArchive(const CommandLine& cl, Console& console, bool report_missing,
                                        FileList* list, RunFacts* facts) {
-  std::FILE* f = platform::OpenForReading(cl.archive);
+  host::File f = host::OpenForReading(cl.archive);
   if (f == nullptr) {
     if (report_missing) console.Error("\n\n Error, file not found %s", cl.archive.c_str());
     return nullptr;
   }
   uint64_t size = 0;
-  if (!platform::SizeOfOpenFile(f, &size)) {
-    std::fclose(f);
-    return nullptr;
-  }
-  auto in = std::make_unique<FileInput>(f, size);
+  if (!f->Size(&size)) return nullptr;
+  auto in = std::make_unique<FileInput>(std::move(f), size);
   facts->archive_size = size;
   facts->archive_known = true;
   uint8_t header[kHeaderSize];
@@ -94,41 +92,45 @@ bool WriteU32(OutputStream& out, uint32_t v) {
 // under its final name.
 class PartialArchive {
  public:
-  explicit PartialArchive(std::string final_path) : final_(std::move(final_path)), partial_(final_ + ".partial") {
-    platform::RemoveOnInterrupt(partial_, "\n\n Interrupted! The unfinished archive was removed.\n\n");
+  explicit PartialArchive(std::string final_path)
+      : final_(std::move(final_path)),
+        partial_(final_ + ".partial"),
+        interrupt_("\n\n Interrupted! The unfinished archive was removed.\n\n", kExitInterrupted) {
+    interrupt_.RemoveOnInterrupt(host::NativeForm(partial_));
   }
   ~PartialArchive() {
-    if (!committed_) platform::RemoveFile(partial_);
-    platform::ClearInterruptCleanup();
+    if (!committed_) host::RemoveFile(partial_);
   }
   PartialArchive(const PartialArchive&) = delete;
   PartialArchive& operator=(const PartialArchive&) = delete;
 
   const std::string& path() const { return partial_; }
   bool Commit() {
-    platform::ClearInterruptCleanup();
-    committed_ = platform::RenameReplacing(partial_, final_);
+    interrupt_.Disarm();
+    committed_ = host::RenameReplacing(partial_, final_);
     return committed_;
   }
 
  private:
   std::string final_;
   std::string partial_;
+  bw::platform::InterruptGuard interrupt_;
   bool committed_ = false;
 };
 
 Outcome Compress(const CommandLine& cl, Console& console, RunFacts* facts) {
-  const platform::Kind existing = platform::KindOf(cl.archive);
-  if (existing == platform::Kind::kFolder || existing == platform::Kind::kOther) {
+  const host::Kind existing = host::KindOf(cl.archive);
+  if (existing == host::Kind::kFolder || existing == host::Kind::kOther) {
     console.Error("\n Error, %s is not a file; name the archive to create\n", cl.archive.c_str());
     return Outcome::kFailure;
   }
-  if (existing != platform::Kind::kMissing && !cl.force) {
+  if (existing != host::Kind::kMissing && !cl.force) {
     console.Error("\n Error, the archive %s already exists; add --force to replace it\n", cl.archive.c_str());
     return Outcome::kFailure;
   }
 
-  std::vector<SourceFile> files = ScanSource(cl.folder, console);
+  std::vector<SourceFile> files;
+  if (!ScanSource(cl.folder, console, &files)) return Outcome::kFailure;
   console.Print("\r Scanning complete, %d files and folders found\n", static_cast<int>(files.size()));
   if (files.empty()) {
     console.Error("\n Error, %s holds no file to archive (empty files are left out)\n", cl.folder.c_str());
@@ -143,12 +145,12 @@ Outcome Compress(const CommandLine& cl, Console& console, RunFacts* facts) {
   facts->total = list.total_size;
 
   PartialArchive archive(cl.archive);
-  std::FILE* f = platform::OpenForWriting(archive.path());
+  host::File f = host::OpenForWriting(archive.path());
   if (f == nullptr) {
     console.Error("\n Error, cannot create the archive %s\n", archive.path().c_str());
     return Outcome::kFailure;
   }
-  FileOutput out(f);
+  FileOutput out(std::move(f));
   console.Progress(" Compressing Archive Header...\r");
   uint8_t header[kHeaderSize];
   BuildHeader(header);
@@ -175,11 +177,9 @@ Outcome Compress(const CommandLine& cl, Console& console, RunFacts* facts) {
   if (status == CompressStatus::kNoMemory) return Outcome::kNoMemory;
   const bool closed = out.Close();
   if (status != CompressStatus::kOk) return Outcome::kFailure;
-  std::FILE* written = closed ? platform::OpenForReading(archive.path()) : nullptr;
-  if (written != nullptr) {
-    facts->archive_known = platform::SizeOfOpenFile(written, &facts->archive_size);
-    std::fclose(written);
-  }
+  host::File written = closed ? host::OpenForReading(archive.path()) : nullptr;
+  if (written != nullptr) facts->archive_known = written->Size(&facts->archive_size);
+  written.reset();
   if (!closed || !archive.Commit()) {
     facts->archive_known = false;
     console.Error("\n Error writing the archive!\n");
@@ -195,7 +195,7 @@ bool DecodeEndedCleanly(const DecodeReport& report) {
 Outcome Extract(const CommandLine& cl, Console& console, RunFacts* facts) {
   // Nothing already in the folder is overwritten unless asked.
   const std::string folder = cl.folder.empty() ? "." : cl.folder;
-  if (!cl.force && platform::IsFolder(folder) && platform::FolderHasEntries(folder)) {
+  if (!cl.force && host::IsFolder(folder) && host::FolderHasEntries(folder)) {
     console.Error("\n Error, the folder %s is not empty; add --force to extract into it\n", folder.c_str());
     return Outcome::kFailure;
   }

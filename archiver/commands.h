@@ -17,9 +17,10 @@ struct ArchiverStreams {
 };
 
 // Exit statuses: 0 done; 1 done with errors, the usage text after a bad
-// command line, or not enough memory; 130 interrupted (see platform.h).
+// command line, or not enough memory; 130 interrupted.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
+inline constexpr int kExitInterrupted = 130;
 
 // Runs one command line (without the program name) and returns the exit
 // status. --help prints the usage text and succeeds.

@@ -220,6 +220,25 @@ TEST_F(ArchiverRun, DamagedArchivesEndWithTheirMessages) {
 // Command lines one after another against the exit status and the files
 // that exist afterwards: a failed run says so in its status, leaves no
 // archive behind and overwrites nothing unasked.
+// A folder that cannot be listed would leave an archive that looks complete
+// but misses part of the tree, so the run stops and names it. A POSIX name
+// with no UTF-16 form is the folder every user can plant.
+TEST_F(ArchiverRun, AFolderTheScanCannotListStopsTheRun) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "every Windows name has a UTF-16 form";
+#else
+  WriteFile("src/good.txt", "kept\n");
+  fs::create_directories(root_ / "src/sub");
+  std::ofstream(root_ / "src/sub" / "bad\xffname") << "unnamed\n";
+  ASSERT_TRUE(fs::exists(root_ / "src/sub" / "bad\xffname"));
+  EXPECT_EQ(Run({"e", Path("a.hrwb"), Path("src")}), 1) << output_;
+  EXPECT_TRUE(Complained(" Cannot read the folder " + Path("src/sub") + ": ")) << errors_;
+  EXPECT_TRUE(Complained("is not valid UTF-8")) << errors_;
+  EXPECT_FALSE(fs::exists(root_ / "a.hrwb"));
+  EXPECT_FALSE(fs::exists(root_ / "a.hrwb.partial"));
+#endif
+}
+
 TEST_F(ArchiverRun, ExitStatusAndFilesAfterEachCommand) {
   WriteFile("src/a.txt", "some text to keep\n");
   WriteFile("src/sub/b.bin", std::string(3000, 'b'));

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "archiver/host_files.h"
 #include "archiver/path_rules.h"
-#include "archiver/platform.h"
 
 namespace bw::archiver {
 
 ExtractSink::ExtractSink(const FileList& list, std::string folder, Console& console)
     : list_(list), folder_(std::move(folder)), console_(console) {}
 
-ExtractSink::~ExtractSink() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+ExtractSink::~ExtractSink() = default;
 
 bool ExtractSink::Fatal(const char* what, const std::string& path) {
   console_.Error("\n %s %s", what, Printable(path).c_str());
@@ -26,14 +24,14 @@ bool ExtractSink::Fatal(const char* what, const std::string& path) {
 bool ExtractSink::PrepareFolders(const std::vector<std::string>& parts, std::string* target) {
   std::string path = folder_;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    path = platform::Join(path, parts[i]);
-    switch (platform::KindOf(path)) {
-      case platform::Kind::kFolder:
+    path = host::Join(path, parts[i]);
+    switch (host::KindOf(path)) {
+      case host::Kind::kFolder:
         break;
-      case platform::Kind::kMissing:
-        if (!platform::CreateFolder(path)) return Fatal("Cannot create folder", path);
+      case host::Kind::kMissing:
+        if (!host::CreateFolder(path)) return Fatal("Cannot create folder", path);
         break;
-      case platform::Kind::kLink:
+      case host::Kind::kLink:
         console_.Error("\n Refused, path passes through a symbolic link: %s", Printable(path).c_str());
         errors_ = true;
         skipping_ = true;
@@ -42,7 +40,7 @@ bool ExtractSink::PrepareFolders(const std::vector<std::string>& parts, std::str
         return Fatal("Cannot create folder", path);
     }
   }
-  *target = platform::Join(path, parts.back());
+  *target = host::Join(path, parts.back());
   return true;
 }
 
@@ -56,7 +54,7 @@ bool ExtractSink::StartEntry(const StoredEntry& entry) {
     return true;
   }
   if (!folder_ready_) {
-    if (!folder_.empty() && !platform::CreateFolders(folder_)) return Fatal("Cannot create folder", folder_);
+    if (!folder_.empty() && !host::CreateFolders(folder_)) return Fatal("Cannot create folder", folder_);
     folder_ready_ = true;
   }
   std::string target;
@@ -64,11 +62,11 @@ bool ExtractSink::StartEntry(const StoredEntry& entry) {
   if (skipping_) return true;
   console_.Print("\n Decompressing %50s %3d/%4d", Printable(LastComponent(entry.path)).c_str(), created_,
                  static_cast<int>(list_.entries.size()));
-  const platform::Kind kind = platform::KindOf(target);
+  const host::Kind kind = host::KindOf(target);
   // A link in the way is replaced, never written through.
-  if (kind == platform::Kind::kLink && !platform::RemoveFile(target)) return Fatal("Cannot create file", target);
-  if (kind == platform::Kind::kFolder || kind == platform::Kind::kOther) return Fatal("Cannot create file", target);
-  file_ = platform::OpenForWriting(target);
+  if (kind == host::Kind::kLink && !host::RemoveFile(target)) return Fatal("Cannot create file", target);
+  if (kind == host::Kind::kFolder || kind == host::Kind::kOther) return Fatal("Cannot create file", target);
+  file_ = host::OpenForWriting(target);
   if (file_ == nullptr) return Fatal("Cannot create file", target);
   file_path_ = target;
   return true;
@@ -84,14 +82,14 @@ bool ExtractSink::Consume(const uint8_t* data, size_t size) {
     }
     if (!started_ && !StartEntry(entry)) return false;
     const auto take = static_cast<uint32_t>(std::min<uint64_t>(size, entry.size - offset_));
-    if (file_ != nullptr && std::fwrite(data, 1, take, file_) != take) return Fatal("Cannot write file", file_path_);
+    if (file_ != nullptr && !file_->WriteAll(data, take)) return Fatal("Cannot write file", file_path_);
     data += take;
     size -= take;
     offset_ += take;
     if (offset_ == entry.size) {
       if (file_ != nullptr) {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
+        const bool closed = file_->Close();
+        file_.reset();
         if (!closed) return Fatal("Cannot write file", file_path_);
         ++created_;
       }
@@ -105,9 +103,8 @@ bool ExtractSink::Consume(const uint8_t* data, size_t size) {
 
 bool ExtractSink::Finish(bool archive_ended) {
   if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-    platform::RemoveFile(file_path_);
+    file_.reset();
+    host::RemoveFile(file_path_);
   }
   bool incomplete = false;
   for (size_t i = index_; i < list_.entries.size(); ++i) incomplete = incomplete || list_.entries[i].size != 0;

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "archiver/archive_format.h"
 #include "archiver/block_decoder.h"
 #include "archiver/console.h"
+#include "core/platform/file.h"
 
 namespace bw::archiver {
 
@@ -41,7 +42,7 @@ class ExtractSink final : public DataSink {
   uint32_t offset_ = 0;
   bool started_ = false;
   bool skipping_ = false;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<bw::platform::File> file_;
   std::string file_path_;
   int created_ = 0;
   bool folder_ready_ = false;

@@ -18,15 +18,11 @@ bool MemoryOutput::Write(const void* data, size_t size) {
   return true;
 }
 
-FileInput::~FileInput() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 size_t FileInput::Read(void* dst, size_t size) {
   size_t done = 0;
   auto* p = static_cast<uint8_t*>(dst);
   while (done < size) {
-    const size_t n = std::fread(p + done, 1, size - done, file_);
+    const size_t n = file_->Read(p + done, size - done);
     if (n == 0) break;
     done += n;
   }
@@ -38,14 +34,14 @@ FileOutput::~FileOutput() { Close(); }
 
 bool FileOutput::Write(const void* data, size_t size) {
   if (!ok_ || file_ == nullptr) return false;
-  if (size != 0 && std::fwrite(data, 1, size, file_) != size) ok_ = false;
+  if (size != 0 && !file_->WriteAll(data, size)) ok_ = false;
   return ok_;
 }
 
 bool FileOutput::Close() {
   if (file_ == nullptr) return ok_;
-  if (std::fclose(file_) != 0) ok_ = false;
-  file_ = nullptr;
+  if (!file_->Close()) ok_ = false;
+  file_.reset();
   return ok_;
 }
 

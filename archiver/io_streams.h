@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "core/platform/file.h"
 
 namespace bw::archiver {
 
@@ -50,22 +52,19 @@ class MemoryOutput final : public OutputStream {
 // Owns an open file and closes it.
 class FileInput final : public InputStream {
  public:
-  FileInput(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
-  ~FileInput() override;
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
+  FileInput(std::unique_ptr<bw::platform::File> file, uint64_t size) : file_(std::move(file)), size_(size) {}
   size_t Read(void* dst, size_t size) override;
   uint64_t Remaining() const override { return pos_ < size_ ? size_ - pos_ : 0; }
 
  private:
-  std::FILE* file_;
+  std::unique_ptr<bw::platform::File> file_;
   uint64_t size_;
   uint64_t pos_ = 0;
 };
 
 class FileOutput final : public OutputStream {
  public:
-  explicit FileOutput(std::FILE* file) : file_(file) {}
+  explicit FileOutput(std::unique_ptr<bw::platform::File> file) : file_(std::move(file)) {}
   ~FileOutput() override;
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
@@ -74,7 +73,7 @@ class FileOutput final : public OutputStream {
   bool Close();
 
  private:
-  std::FILE* file_;
+  std::unique_ptr<bw::platform::File> file_;
   bool ok_ = true;
 };
 

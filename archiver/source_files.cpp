@@ -3,45 +3,51 @@
 #include <algorithm>
 
 #include "archiver/format_constants.h"
+#include "archiver/host_files.h"
 #include "archiver/path_rules.h"
-#include "archiver/platform.h"
 
 namespace bw::archiver {
 namespace {
 
 constexpr uint64_t kFourGiB = uint64_t{1} << 32;
 
-void ScanFolder(const std::string& folder, const std::string& stored_prefix, bool storable, Console& console,
+bool ScanFolder(const std::string& folder, const std::string& stored_prefix, bool storable, Console& console,
                 std::vector<SourceFile>* files) {
-  for (const platform::FolderItem& item : platform::ListFolder(folder)) {
-    const std::string full = platform::Join(folder, item.name);
+  std::vector<host::FolderItem> items;
+  std::string error;
+  if (!host::ListFolder(folder, &items, &error)) {
+    console.Error("\n Cannot read the folder %s: %s\n", Printable(folder).c_str(), Printable(error).c_str());
+    return false;
+  }
+  bool ok = true;
+  for (const host::FolderItem& item : items) {
+    const std::string full = host::Join(folder, item.name);
     const std::string stored = stored_prefix.empty() ? item.name : stored_prefix + kStoredSeparator + item.name;
     // A name holding the stored separator would come back as a different tree.
     const bool item_storable = storable && item.name.find(kStoredSeparator) == std::string::npos;
     if (item.is_folder) {
       console.Progress("\r Scanning %-60s   ", Printable(item.name).c_str());
-      ScanFolder(full, stored, item_storable, console, files);
+      ok = ScanFolder(full, stored, item_storable, console, files) && ok;
     } else if (item.size != 0) {
       files->push_back({full, SortExtension(item.name), stored, item.size, item_storable});
     }
   }
+  return ok;
 }
 
 }  // namespace
 
-std::vector<SourceFile> ScanSource(const std::string& source, Console& console) {
-  std::vector<SourceFile> files;
-  if (platform::IsFolder(source)) {
-    ScanFolder(source, {}, true, console, &files);
-  } else if (platform::IsFile(source)) {
-    std::FILE* f = platform::OpenForReading(source);
+bool ScanSource(const std::string& source, Console& console, std::vector<SourceFile>* files) {
+  files->clear();
+  if (host::IsFolder(source)) return ScanFolder(source, {}, true, console, files);
+  if (host::IsFile(source)) {
+    const host::File f = host::OpenForReading(source);
     uint64_t size = 0;
-    const bool sized = f != nullptr && platform::SizeOfOpenFile(f, &size);
-    if (f != nullptr) std::fclose(f);
+    const bool sized = f != nullptr && f->Size(&size);
     if (sized && size != 0)
-      files.push_back({source, SortExtension(LastComponent(source)), StoredPathOfFile(source), size, true});
+      files->push_back({source, SortExtension(LastComponent(source)), StoredPathOfFile(source), size, true});
   }
-  return files;
+  return true;
 }
 
 bool CheckArchivable(const std::vector<SourceFile>& files, Console& console) {
@@ -89,9 +95,7 @@ FileList ToFileList(const std::vector<SourceFile>& files) {
 FileListSource::FileListSource(const std::vector<SourceFile>& files, Console& console)
     : files_(files), console_(console) {}
 
-FileListSource::~FileListSource() {
-  if (current_ != nullptr) std::fclose(current_);
-}
+FileListSource::~FileListSource() = default;
 
 bool FileListSource::Changed() {
   console_.Error("\n File changed since it was scanned: %s\n", Printable(files_[next_ - 1].full_path).c_str());
@@ -102,10 +106,10 @@ bool FileListSource::OpenNext() {
   const SourceFile& f = files_[next_++];
   console_.Print("\n Compressing %-60.60s %3d%%", Printable(f.full_path).c_str(),
                  static_cast<int>(next_ * 100 / files_.size()));
-  current_ = platform::OpenForReading(f.full_path);
+  current_ = host::OpenForReading(f.full_path);
   if (current_ == nullptr) return false;
   uint64_t size = 0;
-  if (!platform::SizeOfOpenFile(current_, &size) || size != f.size) return Changed();
+  if (!current_->Size(&size) || size != f.size) return Changed();
   left_ = f.size;
   return true;
 }
@@ -119,14 +123,14 @@ bool FileListSource::Read(uint8_t* dst, size_t size, size_t* got) {
       if (!OpenNext()) return false;
     }
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size - filled, left_));
-    const size_t n = std::fread(dst + filled, 1, want, current_);
+    const size_t n = current_->Read(dst + filled, want);
     if (n == 0) return Changed();
     filled += n;
     left_ -= n;
     if (left_ == 0) {
-      const bool grew = std::fgetc(current_) != EOF;
-      std::fclose(current_);
-      current_ = nullptr;
+      uint8_t beyond = 0;
+      const bool grew = current_->Read(&beyond, 1) != 0;
+      current_.reset();
       if (grew) return Changed();
     }
   }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archiver/archive_format.h"
 #include "archiver/compressor.h"
 #include "archiver/console.h"
+#include "core/platform/file.h"
 
 namespace bw::archiver {
 
@@ -23,8 +24,10 @@ struct SourceFile {
 };
 
 // A folder is scanned depth first, each folder entered where it is met; a
-// file stands for itself. Zero-length files are left out.
-std::vector<SourceFile> ScanSource(const std::string& source, Console& console);
+// file stands for itself. Zero-length files are left out. False, with the
+// reason printed, when a folder of the tree cannot be listed: an archive
+// silently missing part of the tree would look complete.
+bool ScanSource(const std::string& source, Console& console, std::vector<SourceFile>* files);
 
 // Prints why any file cannot go into an archive; true when all can.
 bool CheckArchivable(const std::vector<SourceFile>& files, Console& console);
@@ -51,7 +54,7 @@ class FileListSource final : public SolidSource {
   const std::vector<SourceFile>& files_;
   Console& console_;
   size_t next_ = 0;
-  std::FILE* current_ = nullptr;
+  std::unique_ptr<bw::platform::File> current_;
   uint64_t left_ = 0;
 };
 

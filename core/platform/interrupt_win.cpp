@@ -53,10 +53,24 @@ InterruptGuard::~InterruptGuard() {
   g_folder.clear();
 }
 
+namespace {
+
+// The handler deletes through the long "\\?\" form, made now, so a file deep
+// in a tree past the classic length limit goes too.
+std::wstring LongForm(const NativePath& path) {
+  if (path.empty()) return path;
+  Result<std::wstring> api = win::ApiPath(FromNativePath(path));
+  return api ? *api : path;
+}
+
+}  // namespace
+
 void InterruptGuard::RemoveOnInterrupt(const NativePath& file, const NativePath& folder) {
+  const std::wstring long_file = LongForm(file);
+  const std::wstring long_folder = LongForm(folder);
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_file = file;
-  g_folder = folder;
+  g_file = long_file;
+  g_folder = long_folder;
 }
 
 void InterruptGuard::Disarm() {
