@@ -8,9 +8,9 @@ namespace {
 
 using platform::kP384FieldSize;
 
-// A 384-bit number as twelve 32-bit limbs, least significant first. Speed is
-// of no concern (one square root per key), so every product is built by
-// doubling and adding, which keeps each step below p without a division.
+// A 384-bit number as twelve 32-bit limbs, least significant first. The
+// square root takes about 770 products, and every package check with a key
+// file runs one, so products are Montgomery products (no division).
 constexpr size_t kLimbs = 12;
 using Number = std::array<uint32_t, kLimbs>;
 
@@ -101,24 +101,74 @@ Number SubMod(const Number& a, const Number& b) {
 
 bool Bit(const Number& n, size_t bit) { return ((n[bit / 32] >> (bit % 32)) & 1) != 0; }
 
-Number MulMod(const Number& a, const Number& b) {
-  Number product{};
-  for (size_t bit = 32 * kLimbs; bit-- > 0;) {
-    product = AddMod(product, product);
-    if (Bit(b, bit)) product = AddMod(product, a);
-  }
-  return product;
+// -p^-1 mod 2^32, by Newton's iteration on the lowest limb.
+constexpr uint32_t MontgomeryFactor() {
+  uint32_t inverse = 1;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - kPrime[0] * inverse;
+  return 0u - inverse;
 }
+constexpr uint32_t kFactor = MontgomeryFactor();
 
-Number PowMod(const Number& base, const Number& exponent) {
-  Number result{};
-  result[0] = 1;
-  for (size_t bit = 32 * kLimbs; bit-- > 0;) {
-    result = MulMod(result, result);
-    if (Bit(exponent, bit)) result = MulMod(result, base);
+// a * b / 2^384 mod p, both below p.
+Number MontgomeryProduct(const Number& a, const Number& b) {
+  std::array<uint32_t, kLimbs + 2> t{};
+  for (size_t i = 0; i < kLimbs; ++i) {
+    uint64_t carry = 0;
+    for (size_t j = 0; j < kLimbs; ++j) {
+      const uint64_t sum = static_cast<uint64_t>(t[j]) + static_cast<uint64_t>(a[j]) * b[i] + carry;
+      t[j] = static_cast<uint32_t>(sum);
+      carry = sum >> 32;
+    }
+    uint64_t sum = static_cast<uint64_t>(t[kLimbs]) + carry;
+    t[kLimbs] = static_cast<uint32_t>(sum);
+    t[kLimbs + 1] = static_cast<uint32_t>(sum >> 32);
+
+    const uint32_t m = t[0] * kFactor;
+    carry = (static_cast<uint64_t>(t[0]) + static_cast<uint64_t>(m) * kPrime[0]) >> 32;
+    for (size_t j = 1; j < kLimbs; ++j) {
+      sum = static_cast<uint64_t>(t[j]) + static_cast<uint64_t>(m) * kPrime[j] + carry;
+      t[j - 1] = static_cast<uint32_t>(sum);
+      carry = sum >> 32;
+    }
+    sum = static_cast<uint64_t>(t[kLimbs]) + carry;
+    t[kLimbs - 1] = static_cast<uint32_t>(sum);
+    t[kLimbs] = t[kLimbs + 1] + static_cast<uint32_t>(sum >> 32);
   }
+  Number result{};
+  std::memcpy(result.data(), t.data(), sizeof result);
+  // t < 2p, so one subtraction brings it below p.
+  if (t[kLimbs] != 0 || !Less(result, kPrime)) Subtract(result, kPrime);
   return result;
 }
+
+// 2^(384 * times) mod p, by doubling: 2^384 is the Montgomery one, its
+// square the factor that carries a number into Montgomery form.
+Number PowerOfRadix(int times) {
+  Number n{};
+  n[0] = 1;
+  for (int i = 0; i < 384 * times; ++i) n = AddMod(n, n);
+  return n;
+}
+
+struct Montgomery {
+  Number one = PowerOfRadix(1);
+  Number radix_squared = PowerOfRadix(2);
+
+  Number Into(const Number& a) const { return MontgomeryProduct(a, radix_squared); }
+  Number OutOf(const Number& a) const {
+    Number plain_one{};
+    plain_one[0] = 1;
+    return MontgomeryProduct(a, plain_one);
+  }
+  Number Power(const Number& base, const Number& exponent) const {
+    Number result = one;
+    for (size_t bit = 32 * kLimbs; bit-- > 0;) {
+      result = MontgomeryProduct(result, result);
+      if (Bit(exponent, bit)) result = MontgomeryProduct(result, base);
+    }
+    return result;
+  }
+};
 
 }  // namespace
 
@@ -127,12 +177,15 @@ bool DecompressP384Point(const uint8_t compressed[kCompressedPointSize], platfor
   if (prefix != 0x02 && prefix != 0x03) return false;
   const Number x = FromBytes(compressed + 1);
   if (!Less(x, kPrime)) return false;
-  const Number x_squared = MulMod(x, x);
-  const Number three_x = AddMod(AddMod(x, x), x);
-  const Number right = AddMod(SubMod(MulMod(x_squared, x), three_x), kB);
-  Number y = PowMod(right, kRootExponent);
+  const Montgomery field;
+  const Number mx = field.Into(x);
+  const Number x_cubed = MontgomeryProduct(MontgomeryProduct(mx, mx), mx);
+  const Number three_x = AddMod(AddMod(mx, mx), mx);
+  const Number right = AddMod(SubMod(x_cubed, three_x), field.Into(kB));
+  const Number root = field.Power(right, kRootExponent);
   // Half the values of x have no point: their right side is no square.
-  if (MulMod(y, y) != right) return false;
+  if (MontgomeryProduct(root, root) != right) return false;
+  Number y = field.OutOf(root);
   if (static_cast<uint8_t>(y[0] & 1) != (prefix & 1)) {
     if (IsZero(y)) return false;
     Number negated = kPrime;
