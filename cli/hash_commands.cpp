@@ -8,6 +8,7 @@
 
 #include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "core/platform/crypto_library.h"
 #include "core/platform/digest.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
@@ -68,9 +69,17 @@ bool HashFile(const std::string& native, const HashArguments& a) {
     ReportFailure("cannot read '" + native + "' to its end; check the file and the disk");
     return false;
   }
+  const std::string md5_hex = a.md5 ? HexFinish(md5) : std::string();
+  const std::string sha256_hex = a.sha256 ? HexFinish(sha256) : std::string();
+  if ((a.md5 && md5_hex.empty()) || (a.sha256 && sha256_hex.empty())) {
+    std::string why;
+    if (platform::CryptographyAvailable(why)) why = "the digest functions failed";
+    ReportFailure("cannot compute the digests of '" + native + "': " + why);
+    return false;
+  }
   std::string line = "File: " + native;
-  if (a.md5) line += " MD5: " + HexFinish(md5);
-  if (a.sha256) line += " SHA256: " + HexFinish(sha256);
+  if (a.md5) line += " MD5: " + md5_hex;
+  if (a.sha256) line += " SHA256: " + sha256_hex;
   std::printf("%s\n", line.c_str());
   return true;
 }

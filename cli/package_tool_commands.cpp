@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/progress_display.h"
 #include "core/narration/narration.h"
+#include "core/platform/crypto_library.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
@@ -385,6 +386,8 @@ int RunVerify(const std::string& path, const std::string& key_folder, uint64_t o
                                       ", which no decoder checks; sign it again with 'brambleworth sign'";
     return ReportError(kSignatureRefused, name + why);
   }
+  if (std::string why; !platform::CryptographyAvailable(why))
+    return ReportError(kSignatureRefused, "the signature of " + name + " cannot be checked: " + why);
   const uint32_t code = signature::ValidatePackageSignature(
       p.path, p.start, p.front.options.record.metadata_size, p.raw_record.data(), SystemPath(key_folder), true);
   if (code != signature::kValid) {

@@ -2,11 +2,12 @@
 // then info, keygen, sign and verify on them.
 #include <gtest/gtest.h>
 
-#include <random>
+#include <dlfcn.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,9 +29,11 @@ struct ToolRun {
   std::string out;  // standard output and standard error together
 };
 
-ToolRun Tool(const std::string& arguments) {
+// Runs the tool with `arguments`, or `command_line` as it stands when given.
+ToolRun Tool(const std::string& arguments, const std::string& command_line = "") {
   ToolRun run;
-  const std::string command = std::string(BW_CLI_PATH) + " " + arguments + " 2>&1";
+  const std::string command =
+      (command_line.empty() ? std::string(BW_CLI_PATH) + " " + arguments : command_line) + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
@@ -244,6 +247,44 @@ TEST_F(PackageTools, SignRefusesAPackageWhoseListsWouldStayUnsigned) {
   for (const char* covered : {"preamble", "options block", "metadata", "front binding"}) {
     EXPECT_NE(help.out.find(covered), std::string::npos) << covered;
   }
+}
+
+// libcrypto is loaded only when a digest or a signature needs it: without it
+// an unsigned package still applies, and every command that needs it names
+// the missing library instead of blaming the package or printing nothing.
+TEST_F(PackageTools, WithoutLibcryptoUnsignedPackagesApplyAndCryptoCommandsNameTheLibrary) {
+  void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) library = dlopen("libcrypto.so.3", RTLD_NOW);
+  Dl_info where{};
+  if (library == nullptr || dladdr(dlsym(library, "EVP_sha256"), &where) == 0 || where.dli_fname == nullptr)
+    GTEST_SKIP() << "libcrypto.so.3 is not installed here";
+  // The library is hidden behind an empty file in a mount namespace of the tool's own.
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here (needs root)";
+  WriteText(dir_ / "empty", "");
+  const std::string hide = "unshare -m sh -c \"mount --bind " + P("empty") + " '" + where.dli_fname + "' && exec " +
+                           std::string(BW_CLI_PATH);
+  auto hidden = [&](const std::string& arguments) { return Tool("", hide + " " + arguments + "\""); };
+
+  ASSERT_EQ(Build("plain.bwp").status, 0);
+  ASSERT_EQ(Build("signed.bwp", "--sign " + P("key.pem")).status, 0);
+  fs::copy(dir_ / "old", dir_ / "target", fs::copy_options::recursive);
+  const ToolRun refused = hidden("apply " + P("signed.bwp") + " " + P("target") + " --key-folder " + P("keys"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("cannot be checked: libcrypto.so.3"), std::string::npos) << refused.out;
+  EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "old/changed.txt"));
+  const ToolRun plain = hidden("apply " + P("plain.bwp") + " " + P("target"));
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "new/changed.txt"));
+
+  for (const std::string& command :
+       {"verify " + P("signed.bwp") + " --key-folder " + P("keys"), "hash " + P("plain.bwp"),
+        "keygen " + P("other.pem") + " " + P("other.bin"), "sign " + P("signed.bwp") + " --key " + P("key.pem")}) {
+    const ToolRun run = hidden(command);
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.out.find("libcrypto.so.3 (OpenSSL 3) could not be loaded"), std::string::npos)
+        << command << "\n" << run.out;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "other.pem"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/crypto_library.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/text/utf16.h"
@@ -85,10 +86,19 @@ bool SignedValueWithTail(platform::File& file, uint64_t from, uint64_t to, std::
   return digest.FinishPadded(out);
 }
 
+// Names the missing library instead of a failure of the arithmetic.
+bool CryptographyMissing(SignResult& result) {
+  std::string why;
+  if (platform::CryptographyAvailable(why)) return false;
+  result = Fail(kSignCryptoFailed, "cannot make or use keys: " + why);
+  return true;
+}
+
 }  // namespace
 
 SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
                            const std::u16string& public_key_file_path) {
+  if (SignResult missing; CryptographyMissing(missing)) return missing;
   PrivateKey key = signature::GenerateP384Key();
   const std::string pem = signature::PrivateKeyToPem(key);
   if (pem.empty()) return Fail(kSignCryptoFailed, "cannot generate a P-384 key pair");
@@ -112,6 +122,7 @@ SignResult GenerateKeyPair(const std::u16string& private_key_pem_path,
 
 SignResult ExportPublicKeyFile(const std::u16string& private_key_pem_path,
                                const std::u16string& public_key_file_path) {
+  if (SignResult missing; CryptographyMissing(missing)) return missing;
   PrivateKey key;
   if (SignResult r = LoadPrivateKey(private_key_pem_path, key); r.code != kSignOk) return r;
   return WritePublicKeyFile(key, public_key_file_path);
@@ -125,6 +136,7 @@ SignResult Sign(const std::u16string& package_path, uint64_t package_start,
     return Fail(kSignBadDigestKind, "digest kind " + std::to_string(digest_kind) +
                                         " is neither 16 (MD5) nor 17 (SHA-256)");
   }
+  if (SignResult missing; CryptographyMissing(missing)) return missing;
   PrivateKey key;
   if (SignResult r = LoadPrivateKey(private_key_pem_path, key); r.code != kSignOk) return r;
   package::KeyFileKey public_key{};

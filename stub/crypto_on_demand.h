@@ -1,27 +1,22 @@
-// The cryptography of a signature check: on Linux OpenSSL's libcrypto,
-// loaded only when a signature is to be checked (see crypto_on_demand.cpp).
+// The cryptography of a signature check: CNG on Windows, OpenSSL's libcrypto
+// elsewhere, which the platform layer loads only when a signature is to be
+// checked, so the installer starts on a system without OpenSSL.
 #pragma once
 
 #include <string>
 
+#include "core/platform/crypto_library.h"
+
 namespace bw::installer {
 
-#if defined(_WIN32)
-// Windows checks signatures with its own cryptography, which every Windows
-// has; only a build without the signature check has nothing to check with.
+// False, with a sentence in `error`, when there is nothing to check with.
 inline bool CryptoAvailable(std::string& error) {
 #if defined(BW_HAVE_SIGNATURE)
-  static_cast<void>(error);
-  return true;
+  return platform::CryptographyAvailable(error);
 #else
   error = "this installer was built without the signature check";
   return false;
 #endif
 }
-#else
-// Loads libcrypto.so.3 if it is not loaded yet. False, with a sentence in
-// `error`, when the system has no usable one.
-bool CryptoAvailable(std::string& error);
-#endif
 
 }  // namespace bw::installer

@@ -2,6 +2,7 @@
 
 #include "brambleworth_decoder.h"
 #include "brambleworth_installer.h"
+#include "core/platform/crypto_library.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
 
@@ -52,10 +53,14 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
       return "the update finished, but the block count of " + package +
              " does not match: the package may be damaged; build or download it again";
     case BW_RESULT_OUT_OF_MEMORY: return "out of memory; close other programs and run the same command again";
-    case BW_DECODE_SIGNATURE_INVALID:
+    case BW_DECODE_SIGNATURE_INVALID: {
+      // Without the library every signature fails; say so rather than blame the package.
+      if (std::string why; !platform::CryptographyAvailable(why))
+        return "the signature of " + package + " cannot be checked: " + why + "; nothing was changed";
       return "the signature of " + package +
              " does not verify with the key in the key folder, or its options or header were changed after "
              "signing; nothing was changed; get the package from the publisher again";
+    }
     case BW_DECODE_BLOCK_CRC_MISMATCH:
       return "a block of new-file data in " + package + " is damaged (checksum mismatch); build or download it again";
     case BW_DECODE_CANNOT_OPEN_PACKAGE:
