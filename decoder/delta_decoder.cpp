@@ -74,6 +74,9 @@ class BitReader {
 // command, most of which move a few dozen bytes.
 constexpr size_t kFusedPiece = 16 * 1024;
 
+// How many copies ahead an OLD source is fetched into the cache.
+constexpr size_t kPrefetchDistance = 16;
+
 // The rebuilt file: checksummed as it grows and written out in large pieces.
 // Its most recent bytes stay in memory (a ring of up to `window` bytes), so a
 // copy from the file itself is served from memory; only a source further back
@@ -232,6 +235,11 @@ class OldFile {
   }
   uint64_t size() const { return size_; }
   bool mapped() const { return map_ != nullptr; }
+
+  // Asks the processor for the start of a copy source some commands ahead.
+  void Prefetch(uint64_t offset) const {
+    if (map_ != nullptr && offset < size_) __builtin_prefetch(map_->data() + offset);
+  }
 
   // Runs `read`, which may copy from the mapping, under one guard; false when
   // the file was cut short under it, and `read` is then left midway, so it
@@ -464,6 +472,10 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   // leaves from one, holding no lock and owning no memory.
   const bool whole = old.RunGuarded([&] {
     for (uint32_t n = 0; n < command_count && result == kOk; ++n) {
+      // Most copies move a few dozen bytes from anywhere in OLD, so each
+      // would wait for memory; fetching the source of a later copy now
+      // overlaps those waits.
+      if (uint32_t ahead_offset = 0; offsets.Peek(kPrefetchDistance, ahead_offset)) old.Prefetch(ahead_offset);
       const bool copy = command_bits.Next();
       const uint8_t high = high_bytes.Next();
       const uint8_t low = low_bytes.Next();

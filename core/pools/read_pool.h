@@ -96,6 +96,14 @@ class decoding_mem_alloc_and_read_pool_w_file_handle {
     return done;
   }
 
+  // The element `ahead` places after the next one, when it is in the page
+  // already; reading ahead this way never moves the stream.
+  bool Peek(size_t ahead, T& out) const {
+    if (ahead >= count_ - index_) return false;
+    out = page_[index_ + ahead];
+    return true;
+  }
+
   uint32_t length() const { return length_; }
   bool error() const { return error_; }
   bool ended() const { return ended_; }
