@@ -179,7 +179,6 @@ for pair in "${pairs[@]}"; do
 
   count_syncs copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
   check_same "$t" "cp -a && sync -f"
-  measure copy "rm -rf '$t'" "cp -a '$new' '$t'" copy_sync "rm -rf '$t'" "cp -a '$new' '$t' && sync -f '$t'"
   # Each apply setting twice: as shipped, and with the sync calls made no-ops.
   # The strace pass checks each one's result; the timed runs the last one's.
   fresh="rm -rf '$t'"
@@ -203,7 +202,10 @@ for pair in "${pairs[@]}"; do
       exit 1
     }
   done
-  measure ours_fresh_durable "$fresh" "$apply_fresh" ours_fresh_nosync "$fresh" "$nosync $apply_fresh"
+  # The copies and the applies into a fresh folder take turns run by run, so
+  # the ratios between them see the same load even when it drifts.
+  measure copy "$fresh" "cp -a '$new' '$t'" copy_sync "$fresh" "cp -a '$new' '$t' && sync -f '$t'" \
+    ours_fresh_durable "$fresh" "$apply_fresh" ours_fresh_nosync "$fresh" "$nosync $apply_fresh"
   check_same "$t" "brambleworth apply into a fresh folder"
   measure ours_in_place_durable "$copy_old" "$apply_in_place" ours_in_place_nosync "$copy_old" "$nosync $apply_in_place"
   check_same "$t" "brambleworth apply in place"
