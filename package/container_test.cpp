@@ -279,6 +279,45 @@ TEST(FileSource, AnOpenedPackageEndsWhereTheFileEndedWhenOpened) {
   ReadWholePackage(in, p);
 }
 
+// Small reads come from a read-ahead and seeks move only a mark, so every mix
+// of seeks, small reads and reads past the read-ahead must see the file's bytes.
+TEST(FileSource, SeeksAndReadsOfEverySizeSeeTheFilesBytes) {
+  platform::TestFolder folder;
+  const std::u16string name = folder / u"bytes.bin";
+  std::vector<uint8_t> file(300'000);
+  std::mt19937 random(7);
+  for (uint8_t& b : file) b = static_cast<uint8_t>(random());
+  {
+    auto out = platform::OpenFile(name, platform::OpenMode::kCreate);
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE((*out)->WriteAll(file.data(), file.size()));
+  }
+  constexpr uint64_t kStart = 777;
+  auto opened = FileSource::Open(name, kStart);
+  ASSERT_TRUE(opened.ok());
+  FileSource& in = **opened;
+  const uint64_t size = file.size() - kStart;
+  uint64_t at = 0;
+  std::vector<uint8_t> got;
+  for (int step = 0; step < 2000; ++step) {
+    if (random() % 3 == 0) {
+      at = random() % (size + 1);
+      ASSERT_TRUE(in.Seek(at));
+    }
+    // Mostly small, sometimes larger than the read-ahead, sometimes past the end.
+    const size_t want = random() % 5 == 0 ? 60'000 + random() % 100'000 : random() % 40;
+    got.assign(want, 0);
+    const size_t read = in.Read(got.data(), want);
+    ASSERT_EQ(read, std::min<uint64_t>(want, size - at)) << "step " << step;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(read),
+                           file.begin() + static_cast<std::ptrdiff_t>(kStart + at)))
+        << "step " << step << " at " << at << " want " << want;
+    at += read;
+    ASSERT_EQ(in.Position(), at);
+    ASSERT_EQ(in.Remaining(), size - at);
+  }
+}
+
 TEST(Package, ReadersWithoutAPackage) {
   FileSource none(nullptr, 0);
   PreInitialHeader pre;

@@ -1,5 +1,7 @@
 #include "package/file_source.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "package/result_codes.h"
@@ -16,15 +18,42 @@ platform::Result<std::unique_ptr<FileSource>> FileSource::Open(std::u16string_vi
   return std::unique_ptr<FileSource>(new FileSource(std::move(file).value(), package_start, size));
 }
 
+namespace {
+constexpr size_t kReadAhead = 64 * 1024;
+}  // namespace
+
 size_t FileSource::Read(void* dst, size_t size) {
   if (file_ == nullptr) return 0;
   if (!end_) return file_->Read(dst, size);
   const uint64_t left = Remaining();
   if (size > left) size = static_cast<size_t>(left);
   if (size == 0) return 0;
-  const size_t got = file_->Read(dst, size);
-  position_ += got;
-  return got;
+  auto* out = static_cast<uint8_t*>(dst);
+  size_t done = 0;
+  while (done < size) {
+    if (position_ >= ahead_at_ && position_ < ahead_at_ + ahead_size_) {
+      const size_t at = static_cast<size_t>(position_ - ahead_at_);
+      const size_t take = std::min(size - done, ahead_size_ - at);
+      std::memcpy(out + done, ahead_.data() + at, take);
+      done += take;
+      position_ += take;
+      continue;
+    }
+    const size_t want = size - done;
+    if (want >= kReadAhead) {
+      // Large reads (a page of a stream) go straight to the caller.
+      const size_t got = file_->ReadAt(start_ + position_, out + done, want);
+      done += got;
+      position_ += got;
+      break;
+    }
+    if (ahead_.empty()) ahead_.resize(kReadAhead);
+    const size_t fill = static_cast<size_t>(std::min<uint64_t>(kReadAhead, Remaining()));
+    ahead_size_ = file_->ReadAt(start_ + position_, ahead_.data(), fill);
+    ahead_at_ = position_;
+    if (ahead_size_ == 0) break;
+  }
+  return done;
 }
 
 uint64_t FileSource::Remaining() const {
@@ -47,7 +76,8 @@ uint64_t FileSource::Position() const {
 
 bool FileSource::Seek(uint64_t position) {
   if (end_) {
-    if (position > *end_ - start_ || !file_->Seek(start_ + position)) return false;
+    // Reads are positioned, so a seek moves nothing but our own mark.
+    if (position > *end_ - start_) return false;
     position_ = position;
     return true;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/file.h"
 #include "package/byte_source.h"
@@ -45,6 +46,13 @@ class FileSource final : public ByteSource {
   uint64_t start_;
   std::optional<uint64_t> end_;  // the file size, when Open took it
   uint64_t position_ = 0;        // relative to P; kept only when end_ is known
+
+  // With the size known (a package opened read-only), reads are positioned
+  // and go through this read-ahead: a delta record's streams are read as a
+  // length word, a page and a seek each, about seven small reads per file.
+  std::vector<uint8_t> ahead_;
+  uint64_t ahead_at_ = 0;  // relative position of ahead_[0]
+  size_t ahead_size_ = 0;  // bytes of ahead_ in use
 };
 
 // Writes the final LanternhollowHeader over its placeholder at
