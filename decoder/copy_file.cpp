@@ -158,7 +158,8 @@ uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destina
 
 // ---- CopyPipeline ----------------------------------------------------------------------------
 
-CopyPipeline::CopyPipeline(size_t window) : window_(std::max<size_t>(window, 1)) {
+CopyPipeline::CopyPipeline(size_t window)
+    : window_(std::max<size_t>(window, 1)), wake_at_(std::max<size_t>(window_ / 4, 1)) {
   try {
     worker_ = std::thread([this] { Work(); });
   } catch (const std::system_error&) {
@@ -189,9 +190,10 @@ void CopyPipeline::Push(std::unique_ptr<StagedCopy> copy) {
   auto slot = std::make_unique<Slot>();
   slot->state = copy->has_bytes() ? State::kWaiting : State::kMoved;
   slot->copy = std::move(copy);
-  const bool wake = slot->state == State::kWaiting;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
+    if (slot->state == State::kWaiting) wake = ++waiting_ >= wake_at_ && worker_asleep_;
     slots_.push_back(std::move(slot));
   }
   if (wake) work_arrived_.notify_one();
@@ -201,12 +203,16 @@ std::unique_ptr<StagedCopy> CopyPipeline::Pop() {
   std::unique_lock lock(mutex_);
   if (slots_.empty()) return nullptr;
   Slot& oldest = *slots_.front();
+  // The worker sleeps while this thread moves the oldest: wake it for the rest.
+  if (oldest.state != State::kMoved && worker_asleep_ && waiting_ > 1) work_arrived_.notify_one();
   while (oldest.state != State::kMoved) {
     // Rather than wait for the worker, move the bytes of the oldest copy
     // left waiting, the one needed soonest.
     Slot* next = FirstWaiting();
     if (next == nullptr) {
+      caller_asleep_ = true;
       copy_moved_.wait(lock);
+      caller_asleep_ = false;
       continue;
     }
     if (!own_buffer_) own_buffer_.reset(new uint8_t[kCopyPiece]);
@@ -233,11 +239,12 @@ CopyPipeline::Slot* CopyPipeline::FirstWaiting() {
 
 void CopyPipeline::Move(std::unique_lock<std::mutex>& lock, Slot& slot, std::span<uint8_t> buffer) {
   slot.state = State::kMoving;
+  --waiting_;
   lock.unlock();
   slot.copy->MoveBytes(buffer);
   lock.lock();
   slot.state = State::kMoved;
-  copy_moved_.notify_all();
+  if (caller_asleep_) copy_moved_.notify_one();
 }
 
 void CopyPipeline::Work() {
@@ -249,7 +256,9 @@ void CopyPipeline::Work() {
     if (Slot* slot = FirstWaiting(); slot != nullptr) {
       Move(lock, *slot, std::span<uint8_t>(buffer.get(), kCopyPiece));
     } else {
+      worker_asleep_ = true;
       work_arrived_.wait(lock);
+      worker_asleep_ = false;
     }
   }
 }

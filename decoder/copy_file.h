@@ -145,10 +145,16 @@ class CopyPipeline {
   void Move(std::unique_lock<std::mutex>& lock, Slot& slot, std::span<uint8_t> buffer);
 
   const size_t window_;
+  // Copies waiting that wake a sleeping worker: waking it for each one costs
+  // a switch per small file, more than its bytes.
+  const size_t wake_at_;
   mutable std::mutex mutex_;
   std::condition_variable work_arrived_;
   std::condition_variable copy_moved_;
   std::deque<std::unique_ptr<Slot>> slots_;  // oldest first
+  size_t waiting_ = 0;
+  bool worker_asleep_ = false;
+  bool caller_asleep_ = false;
   bool stopping_ = false;
   std::unique_ptr<uint8_t[]> own_buffer_;  // the calling thread's, made on first use
   std::thread worker_;
