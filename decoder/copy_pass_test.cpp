@@ -27,10 +27,11 @@ class CopyPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int seed = 0;
+    const fs::file_time_type long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     const auto put = [&](const fs::path& root, const std::string& name, const std::string& bytes) {
       WriteFile(root / name, bytes);
       // Times apart, so a time from the wrong entry shows.
-      fs::last_write_time(root / name, fs::file_time_type(std::chrono::seconds(1600000000 + 3600 * seed++)));
+      fs::last_write_time(root / name, long_ago + std::chrono::hours(seed++));
     };
     // Unchanged: small and large, in nested folders, one read-only.
     for (int i = 0; i < 30; ++i) {
