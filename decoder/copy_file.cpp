@@ -1,69 +1,18 @@
 #include "decoder/copy_file.h"
 
 #include <algorithm>
-#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "core/checksum/crc32c.h"
 #include "core/narration/narration.h"
 #include "core/platform/fs.h"
+#include "core/text/format.h"
 #include "core/text/path.h"
 #include "decoder/decoder_constants.h"
-#include "decoder/disk.h"
 
 namespace bw::decoder {
 namespace {
-
-uint32_t CopyBytes(std::u16string_view source, std::u16string_view destination, const CopyTarget& target,
-                   bool verify, Journal* journal, disk::CommitBatch* batch) {
-  auto in = platform::OpenFile(source, platform::OpenMode::kRead);
-  if (!in.ok()) {
-    Print(u"  :: copy_file failed! GetLastError >> %s", in.status().message());
-    return kCopyFileSystemError;
-  }
-  auto out = disk::PartialFile::Create(destination, journal);
-  if (!out.ok()) {
-    Print(u"  :: copy_file failed! GetLastError >> %s", out.status().message());
-    return kCopyFileSystemError;
-  }
-  // As large as the file, up to a piece, and not cleared: a megabyte cleared
-  // and handed back for every small file costs more than copying it.
-  const size_t piece = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, std::max<uint64_t>(target.size, 1)));
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[piece]);
-  uint32_t crc = 0;
-  for (;;) {
-    const size_t got = (*in)->Read(buffer.get(), piece);
-    if (got == 0) break;
-    crc = Crc32c(crc, buffer.get(), got);
-    auto status = out->Write(std::span<const uint8_t>(buffer.get(), got));
-    if (!status.ok()) {
-      Print(u"  :: copy_file failed! GetLastError >> %s", status.message());
-      return kCopyFileSystemError;
-    }
-  }
-  if (!(*in)->status().ok()) {
-    Print(u"  :: copy_file failed! GetLastError >> %s", (*in)->status().message());
-    return kCopyFileSystemError;
-  }
-  Print(u"\n COPY :: Destination file exists! CRC Verify=%d ", verify ? 1 : 0);
-  if (out->size() != target.size) {
-    Print(u" SIZE Failed!");
-    return kCopySizeMismatch;
-  }
-  // The CRC-32C is at hand whether or not verify is on: bytes that differ
-  // from the list (a source changed since the build) never land.
-  if (crc != target.crc) {
-    Print(u" CRC Failed! Copy file!");
-    return kCopyCrcMismatch;
-  }
-  if (verify) Print(u"Checked!");
-  auto status = out->Commit(target.attributes, target.write_time, batch);
-  if (!status.ok()) {
-    Print(u"  :: copy_file failed! GetLastError >> %s", status.message());
-    return kCopyFileSystemError;
-  }
-  Print(u"  :: copy_file success!");
-  return kOk;
-}
 
 void CreateParent(std::u16string_view path) {
   const std::u16string_view parent = ParentPath(path);
@@ -72,31 +21,246 @@ void CreateParent(std::u16string_view path) {
 
 }  // namespace
 
+template <typename... Args>
+void StagedCopy::Say(std::u16string_view format, const Args&... args) {
+  if (at_once_) {
+    Print(format, args...);
+  } else {
+    narration += Format(format, args...);
+  }
+}
+
+void StagedCopy::Begin(std::u16string_view source, std::u16string_view destination, const CopyTarget& target,
+                       bool verify, Journal* journal) {
+  destination_ = std::u16string(destination);
+  target_ = target;
+  verify_ = verify;
+  stage_ = Stage::kDone;
+  if (target.size == 0) {
+    Say(u"\n :: Creating zero-size file '%s'", destination);
+    CreateParent(destination);
+    if (!disk::CreateEmptyFile(destination).ok()) {
+      Say(u" :: Unsuccessful to create zero-sized file!");
+      result_ = kCopyZeroSizeFailed;
+      return;
+    }
+    Say(u" :: Created Success!");
+    disk::SetAttributesAndTime(destination, target.attributes, target.write_time);
+    result_ = kOk;
+    return;
+  }
+  if (!platform::IsRegularFile(source)) {
+    result_ = disk::FileMatches(destination, target.size, target.crc, verify) ? kOk : kCopySourceMissing;
+    return;
+  }
+  CreateParent(destination);
+  source_ = std::u16string(source);
+  stage_ = Stage::kMoved;
+  if (at_once_ && !OpenSource()) return;
+  auto out = disk::PartialFile::Create(destination, journal);
+  if (!out.ok()) {
+    // Which failure is told depends on whether the source opens, as when
+    // the source is opened first.
+    (at_once_ ? failure_ : create_failure_) = out.status();
+    if (!at_once_) stage_ = Stage::kBytes;
+    return;
+  }
+  out_ = std::move(out).value();
+  stage_ = Stage::kBytes;
+}
+
+bool StagedCopy::OpenSource() {
+  auto in = platform::OpenFile(source_, platform::OpenMode::kRead);
+  if (!in.ok()) {
+    failure_ = in.status();
+    return false;
+  }
+  in_ = std::move(in).value();
+  return true;
+}
+
+void StagedCopy::MoveBytes(std::span<uint8_t> buffer) {
+  stage_ = Stage::kMoved;
+  if (!in_ && !OpenSource()) return;
+  if (!create_failure_.ok()) {
+    failure_ = std::move(create_failure_);
+    in_.reset();
+    return;
+  }
+  const size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer.size(), std::max<uint64_t>(target_.size, 1)));
+  for (;;) {
+    const size_t got = in_->Read(buffer.data(), piece);
+    if (got == 0) break;
+    crc_ = Crc32c(crc_, buffer.data(), got);
+    auto status = out_.Write(buffer.first(got));
+    if (!status.ok()) {
+      failure_ = std::move(status);
+      break;
+    }
+  }
+  if (failure_.ok() && !in_->status().ok()) failure_ = in_->status();
+  in_.reset();
+}
+
+uint32_t StagedCopy::Land(disk::CommitBatch* batch) {
+  if (!failure_.ok()) {
+    Say(u"  :: copy_file failed! GetLastError >> %s", failure_.message());
+    return kCopyFileSystemError;
+  }
+  Say(u"\n COPY :: Destination file exists! CRC Verify=%d ", verify_ ? 1 : 0);
+  if (out_.size() != target_.size) {
+    Say(u" SIZE Failed!");
+    return kCopySizeMismatch;
+  }
+  // The CRC-32C is at hand whether or not verify is on: bytes that differ
+  // from the list (a source changed since the build) never land.
+  if (crc_ != target_.crc) {
+    Say(u" CRC Failed! Copy file!");
+    return kCopyCrcMismatch;
+  }
+  if (verify_) Say(u"Checked!");
+  auto status = out_.Commit(target_.attributes, target_.write_time, batch);
+  if (!status.ok()) {
+    Say(u"  :: copy_file failed! GetLastError >> %s", status.message());
+    return kCopyFileSystemError;
+  }
+  Say(u"  :: copy_file success!");
+  return kOk;
+}
+
+uint32_t StagedCopy::Finish(disk::CommitBatch* batch) {
+  if (stage_ == Stage::kDone) return result_;
+  stage_ = Stage::kDone;
+  result_ = Land(batch);
+  out_.Abandon();  // nothing left to abandon once committed
+  if (result_ != kOk && disk::FileMatches(destination_, target_.size, target_.crc, verify_)) {
+    disk::EnsureAttributesAndTime(destination_, target_.attributes, target_.write_time);
+    result_ = kOk;
+  }
+  return result_;
+}
+
 uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
                          const CopyTarget& target, bool verify, Journal* journal,
                          disk::CommitBatch* batch) {
-  if (target.size == 0) {
-    Print(u"\n :: Creating zero-size file '%s'", destination);
-    CreateParent(destination);
-    if (!disk::CreateEmptyFile(destination).ok()) {
-      Print(u" :: Unsuccessful to create zero-sized file!");
-      return kCopyZeroSizeFailed;
+  StagedCopy copy;
+  copy.at_once_ = true;
+  copy.Begin(source, destination, target, verify, journal);
+  if (copy.has_bytes()) {
+    // As large as the file, up to a piece, and not cleared: a megabyte
+    // cleared and handed back for every small file costs more than copying it.
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, target.size));
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[piece]);
+    copy.MoveBytes(std::span<uint8_t>(buffer.get(), piece));
+  }
+  return copy.Finish(batch);
+}
+
+// ---- CopyPipeline ----------------------------------------------------------------------------
+
+CopyPipeline::CopyPipeline(size_t window)
+    : window_(std::max<size_t>(window, 1)), wake_at_(std::max<size_t>(window_ / 4, 1)) {
+  try {
+    worker_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No second thread: Pop moves every copy's bytes itself.
+  }
+}
+
+CopyPipeline::~CopyPipeline() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_arrived_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+bool CopyPipeline::full() const {
+  std::lock_guard lock(mutex_);
+  return slots_.size() >= window_;
+}
+
+bool CopyPipeline::empty() const {
+  std::lock_guard lock(mutex_);
+  return slots_.empty();
+}
+
+void CopyPipeline::Push(std::unique_ptr<StagedCopy> copy) {
+  auto slot = std::make_unique<Slot>();
+  slot->state = copy->has_bytes() ? State::kWaiting : State::kMoved;
+  slot->copy = std::move(copy);
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (slot->state == State::kWaiting) wake = ++waiting_ >= wake_at_ && worker_asleep_;
+    slots_.push_back(std::move(slot));
+  }
+  if (wake) work_arrived_.notify_one();
+}
+
+std::unique_ptr<StagedCopy> CopyPipeline::Pop() {
+  std::unique_lock lock(mutex_);
+  if (slots_.empty()) return nullptr;
+  Slot& oldest = *slots_.front();
+  // The worker sleeps while this thread moves the oldest: wake it for the rest.
+  if (oldest.state != State::kMoved && worker_asleep_ && waiting_ > 1) work_arrived_.notify_one();
+  while (oldest.state != State::kMoved) {
+    // Rather than wait for the worker, move the bytes of the oldest copy
+    // left waiting, the one needed soonest.
+    Slot* next = FirstWaiting();
+    if (next == nullptr) {
+      caller_asleep_ = true;
+      copy_moved_.wait(lock);
+      caller_asleep_ = false;
+      continue;
     }
-    Print(u" :: Created Success!");
-    disk::SetAttributesAndTime(destination, target.attributes, target.write_time);
-    return kOk;
+    if (!own_buffer_) own_buffer_.reset(new uint8_t[kCopyPiece]);
+    Move(lock, *next, std::span<uint8_t>(own_buffer_.get(), kCopyPiece));
   }
-  if (!platform::IsRegularFile(source)) {
-    if (disk::FileMatches(destination, target.size, target.crc, verify)) return kOk;
-    return kCopySourceMissing;
+  std::unique_ptr<StagedCopy> copy = std::move(oldest.copy);
+  slots_.pop_front();
+  return copy;
+}
+
+bool CopyPipeline::Writes(std::u16string_view final_path) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(slots_.begin(), slots_.end(), [final_path](const std::unique_ptr<Slot>& slot) {
+    // Set before the copy came in, and never empty once begun.
+    return slot->copy->destination() == final_path;
+  });
+}
+
+CopyPipeline::Slot* CopyPipeline::FirstWaiting() {
+  for (auto& slot : slots_)
+    if (slot->state == State::kWaiting) return slot.get();
+  return nullptr;
+}
+
+void CopyPipeline::Move(std::unique_lock<std::mutex>& lock, Slot& slot, std::span<uint8_t> buffer) {
+  slot.state = State::kMoving;
+  --waiting_;
+  lock.unlock();
+  slot.copy->MoveBytes(buffer);
+  lock.lock();
+  slot.state = State::kMoved;
+  if (caller_asleep_) copy_moved_.notify_one();
+}
+
+void CopyPipeline::Work() {
+  // Not cleared: every byte is read into before it is used.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCopyPiece]);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stopping_) return;
+    if (Slot* slot = FirstWaiting(); slot != nullptr) {
+      Move(lock, *slot, std::span<uint8_t>(buffer.get(), kCopyPiece));
+    } else {
+      worker_asleep_ = true;
+      work_arrived_.wait(lock);
+      worker_asleep_ = false;
+    }
   }
-  CreateParent(destination);
-  const uint32_t result = CopyBytes(source, destination, target, verify, journal, batch);
-  if (result != kOk && disk::FileMatches(destination, target.size, target.crc, verify)) {
-    disk::EnsureAttributesAndTime(destination, target.attributes, target.write_time);
-    return kOk;
-  }
-  return result;
 }
 
 }  // namespace bw::decoder

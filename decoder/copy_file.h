@@ -3,10 +3,21 @@
 // rollback swap.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
 #include <string_view>
+#include <thread>
 
+#include "core/platform/file.h"
+#include "core/platform/status.h"
 #include "decoder/decode_context.h"
+#include "decoder/disk.h"
 
 namespace bw::decoder {
 
@@ -32,5 +43,121 @@ inline CopyTarget CopyTargetOf(const FileEntry& entry) {
 uint32_t CopyFileChecked(std::u16string_view source, std::u16string_view destination,
                          const CopyTarget& target, bool verify, Journal* journal,
                          disk::CommitBatch* batch);
+
+// CopyFileChecked cut in three, so that the byte work of many copies can be
+// shared between threads while everything else stays on the thread that owns
+// the journal and the batch, in file order: Begin (zero size, missing
+// source, parent folder, the journaled work file), MoveBytes (open the
+// source, read, CRC-32C, write into the work file; any thread), Finish (the
+// size and CRC-32C checks, the commit, the fallback to a destination already
+// right). Narration is kept in `narration` for the caller to print when the
+// copy is finished, so that it reads as if the copies ran one by one.
+//
+// One difference from CopyFileChecked: the work file is made before the
+// source is opened, so a source that exists but cannot be opened costs a
+// work file made and deleted again. Step numbers differ with it, which is
+// why the decode stays on CopyFileChecked while a fault hook is set.
+class StagedCopy {
+ public:
+  StagedCopy() = default;
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+
+  // The caller's: the list entry the copy is for, and what it has to say in
+  // order (Begin and Finish add theirs after what is there).
+  size_t index = 0;
+  std::u16string narration;
+
+  void Begin(std::u16string_view source, std::u16string_view destination, const CopyTarget& target,
+             bool verify, Journal* journal);
+  // False when Begin was never called: a place holder for narration only.
+  bool begun() const { return stage_ != Stage::kIdle; }
+  // True from Begin until MoveBytes when there are bytes to move.
+  bool has_bytes() const { return stage_ == Stage::kBytes; }
+  const std::u16string& destination() const { return destination_; }
+  // Prints nothing and touches neither journal nor batch: a failure is kept
+  // for Finish. `buffer` is scratch space of any size above zero.
+  void MoveBytes(std::span<uint8_t> buffer);
+  // What CopyFileChecked returns. The copy must be begun, its bytes moved.
+  uint32_t Finish(disk::CommitBatch* batch);
+
+ private:
+  friend uint32_t CopyFileChecked(std::u16string_view, std::u16string_view, const CopyTarget&, bool,
+                                  Journal*, disk::CommitBatch*);
+  enum class Stage : uint8_t { kIdle, kBytes, kMoved, kDone };
+
+  template <typename... Args>
+  void Say(std::u16string_view format, const Args&... args);
+  bool OpenSource();
+  uint32_t Land(disk::CommitBatch* batch);
+
+  Stage stage_ = Stage::kIdle;
+  // CopyFileChecked prints as it goes and opens the source first.
+  bool at_once_ = false;
+  std::u16string source_;
+  std::u16string destination_;
+  CopyTarget target_;
+  bool verify_ = false;
+  std::unique_ptr<platform::File> in_;
+  disk::PartialFile out_;
+  platform::Status create_failure_;  // kept until the source was tried
+  platform::Status failure_;         // of opening, reading or writing
+  uint32_t crc_ = 0;
+  uint32_t result_ = 0;
+};
+
+// Moves the bytes of staged copies on the calling thread and one worker and
+// hands the copies back in the order they came in. At most `window` copies
+// are in at once, each holding its work file open; each thread has one
+// buffer. The calling thread moves bytes only while it waits for the oldest
+// copy, so Begin and Finish of other copies overlap the worker's byte work.
+// Without a worker (the system refused a thread) the calling thread moves
+// every copy's bytes itself, one by one.
+class CopyPipeline {
+ public:
+  explicit CopyPipeline(size_t window);
+  // Copies still in are dropped unfinished: their work files are deleted.
+  ~CopyPipeline();
+  CopyPipeline(const CopyPipeline&) = delete;
+  CopyPipeline& operator=(const CopyPipeline&) = delete;
+
+  bool full() const;
+  bool empty() const;
+  // Takes a begun copy, or one never begun that only keeps its narration's
+  // place in the order.
+  void Push(std::unique_ptr<StagedCopy> copy);
+  // The oldest copy, its bytes moved; null when none is in.
+  std::unique_ptr<StagedCopy> Pop();
+  // True when a copy inside lands at `final_path`: its work file is not yet
+  // committed, so a copy that reads that file must wait for it.
+  bool Writes(std::u16string_view final_path) const;
+
+ private:
+  enum class State : uint8_t { kWaiting, kMoving, kMoved };
+  struct Slot {
+    std::unique_ptr<StagedCopy> copy;
+    State state = State::kWaiting;
+  };
+
+  void Work();
+  Slot* FirstWaiting();
+  // Moves `slot`'s bytes with the lock released.
+  void Move(std::unique_lock<std::mutex>& lock, Slot& slot, std::span<uint8_t> buffer);
+
+  const size_t window_;
+  // Copies waiting that wake a sleeping worker: waking it for each one costs
+  // a switch per small file, more than its bytes.
+  const size_t wake_at_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_arrived_;
+  std::condition_variable copy_moved_;
+  std::deque<std::unique_ptr<Slot>> slots_;  // oldest first
+  size_t waiting_ = 0;
+  bool worker_asleep_ = false;
+  bool caller_asleep_ = false;
+  bool stopping_ = false;
+  std::unique_ptr<uint8_t[]> own_buffer_;  // the calling thread's, made on first use
+  std::thread worker_;
+};
 
 }  // namespace bw::decoder

@@ -1,6 +1,7 @@
 #include "decoder/disk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -20,7 +21,9 @@ FaultHook& Hook() {
   static FaultHook hook;
   return hook;
 }
-uint64_t g_steps = 0;
+// Copy workers count their writes too; the hook itself runs only while the
+// decode is on one thread (see FaultHookSet).
+std::atomic<uint64_t> g_steps{0};
 
 CallObserver& Observer() {
   static CallObserver observer;
@@ -47,14 +50,16 @@ void SetCallObserver(CallObserver observer) { Observer() = std::move(observer); 
 
 void SetFaultHook(FaultHook hook) {
   Hook() = std::move(hook);
-  g_steps = 0;
+  g_steps.store(0, std::memory_order_relaxed);
 }
 
-uint64_t StepsTaken() { return g_steps; }
+bool FaultHookSet() { return static_cast<bool>(Hook()); }
+
+uint64_t StepsTaken() { return g_steps.load(std::memory_order_relaxed); }
 
 bool Step() {
-  ++g_steps;
-  return Hook() && Hook()(g_steps);
+  const uint64_t step = g_steps.fetch_add(1, std::memory_order_relaxed) + 1;
+  return Hook() && Hook()(step);
 }
 
 platform::Status InjectedFault(std::u16string_view path) {

@@ -44,7 +44,11 @@ namespace bw::decoder::disk {
 // happen fail as on a full disk.
 using FaultHook = std::function<bool(uint64_t step)>;
 void SetFaultHook(FaultHook hook);
-// Steps counted since the hook was last set.
+// True while a hook is installed: the decode then makes its changes one
+// after the other on the calling thread, so that step N is the same change
+// in every run.
+bool FaultHookSet();
+// Steps counted since the hook was last set (by every thread).
 uint64_t StepsTaken();
 // Marks one step; true when the hook asks the next change to fail.
 bool Step();

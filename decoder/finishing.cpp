@@ -1,10 +1,13 @@
 #include "decoder/finishing.h"
 
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/narration/narration.h"
 #include "core/platform/fs.h"
+#include "core/text/format.h"
 #include "core/text/path.h"
 #include "decoder/copy_file.h"
 #include "decoder/decoder_constants.h"
@@ -86,73 +89,170 @@ bool SameSize(std::u16string_view path, const FileEntry& entry) {
   return info.ok() && info->kind == platform::EntryKind::kFile && info->size == entry.size;
 }
 
+// Narration of one file of a copy pass: printed at once, or kept in `kept`
+// while copies before it are still in flight.
+class Say {
+ public:
+  explicit Say(std::u16string* kept) : kept_(kept) {}
+  template <typename... Args>
+  void operator()(std::u16string_view format, const Args&... args) const {
+    if (kept_ == nullptr) {
+      Print(format, args...);
+    } else {
+      *kept_ += Format(format, args...);
+    }
+  }
+
+ private:
+  std::u16string* kept_;
+};
+
 // The destination is left alone when it already has the entry's size (and,
 // with verify or a size that settles nothing, its CRC-32C).
-bool DestinationIsRight(DecodeContext& context, std::u16string_view path, size_t index) {
+bool DestinationIsRight(DecodeContext& context, std::u16string_view path, size_t index, const Say& say) {
   const FileEntry& entry = context.new_list.files[index];
   if (!SameSize(path, entry)) return false;
   if (!context.CheckCrc(index)) return true;
-  Print(u"\n Checking CRC32-C :: ");
+  say(u"\n Checking CRC32-C :: ");
   uint32_t crc = 0;
   const bool match = disk::FileCrc32c(path, &crc) && crc == entry.crc;
-  Print(match ? u"Checked!" : u"Not Checked!");
+  say(match ? u"Checked!" : u"Not Checked!");
   context.Log(match ? 73 : 74);
   return match;
+}
+
+struct CopyOrder {
+  std::u16string source;
+  std::u16string destination;
+};
+
+// Everything a copy pass decides for entry `i` before any byte moves: the
+// copy to make, or none when the entry is already right or has no source.
+std::optional<CopyOrder> DecideCopy(DecodeContext& context, ActionType action, size_t i, const Say& say) {
+  const auto& files = context.new_list.files;
+  const FileEntry& entry = files[i];
+  const std::u16string relative = context.NewRelative(i);
+  context.touched.insert(relative);
+  const size_t matched = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
+  std::u16string source;
+  if (action == ActionType::kSame) {
+    source = context.old_folder + relative;
+  } else if (action == ActionType::kCpy1) {
+    if (matched >= context.old_list.files.size()) return std::nullopt;
+    source = context.OldSourcePath(matched);
+  } else {
+    if (matched >= files.size()) return std::nullopt;
+    source = context.BuiltPath(matched);
+    // Built by this run and still waiting for its name: read where it is.
+    if (const std::u16string_view work = context.commits.WorkFor(source); !work.empty()) source = work;
+  }
+  std::u16string destination = context.NewPath(i);
+  if (context.redirected() && context.Holds(context.TargetPath(i), entry.size, entry.crc, true)) {
+    context.kept_at_target[i] = true;
+    ++context.counters.files_unchanged;
+    return std::nullopt;
+  }
+  if (DestinationIsRight(context, destination, i, say)) {
+    context.verified[i] = context.CheckCrc(i);
+    ++context.counters.files_unchanged;
+    disk::EnsureAttributesAndTime(destination, entry.attributes, WriteTime(entry));
+    return std::nullopt;
+  }
+  if (action == ActionType::kSame) {
+    say(u"\n\n Copying file { attrib: %d } : %-20s\nfrom OLD: %-10s\n  to NEW: %-10s\n",
+        static_cast<int32_t>(action), entry.name, source, destination);
+  } else if (action == ActionType::kCpy1) {
+    say(u"\n\n Copying file { attrib: %d OldIndx: %3d } : %-20s", static_cast<int32_t>(action), matched,
+        entry.name);
+    say(u"\n from OLD: %s\n to   NEW: %s\n", source, destination);
+  } else {
+    say(u"\n\n Copying file { attrib: %d | Copy from indx: %3d } : %-20s ", static_cast<int32_t>(action), matched,
+        entry.name);
+    say(u"\n from NEW: %s\n   to NEW: %s\n", source, destination);
+  }
+  return CopyOrder{std::move(source), std::move(destination)};
+}
+
+void CountCopy(DecodeContext& context, size_t i, uint32_t result) {
+  if (result != kOk) {
+    ++context.counters.copy_warnings;
+  } else {
+    context.verified[i] = true;  // the copy compared its bytes with the list
+    ++context.counters.files_copied;
+  }
+}
+
+// A pass copies on two threads when it lists at least this many files with
+// content: below it, starting the worker (about 30 us) and handing files
+// over cost about what sharing a few copies saves.
+constexpr size_t kTwoThreadCopyFiles = 8;
+// Copies in flight at once, each holding its work file open.
+constexpr size_t kCopyWindow = 32;
+
+bool CopyOnTwoThreads(const DecodeContext& context, ActionType action) {
+  // A fault hook counts steps: they must come in the same order every run.
+  if (disk::FaultHookSet()) return false;
+  size_t with_content = 0;
+  for (const FileEntry& entry : context.new_list.files)
+    if (entry.action == action && entry.size > 0 && ++with_content >= kTwoThreadCopyFiles) return true;
+  return false;
+}
+
+void FinishCopy(DecodeContext& context, StagedCopy& copy) {
+  if (copy.begun()) CountCopy(context, copy.index, copy.Finish(&context.commits));
+  if (!copy.narration.empty()) NarrateText(copy.narration);
+}
+
+// The byte work of the copies runs on this thread and a worker; decisions,
+// work files, checks, commits, counters and narration stay here, in file
+// order, one window of copies ahead of the oldest unfinished one.
+void CopyPassOnTwoThreads(DecodeContext& context, ActionType action) {
+  const auto& files = context.new_list.files;
+  CopyPipeline pipeline(kCopyWindow);
+  const auto finish_all = [&] {
+    while (auto copy = pipeline.Pop()) FinishCopy(context, *copy);
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileEntry& entry = files[i];
+    if (entry.action != action) continue;
+    // A copy of a file copied earlier in this pass reads its work file,
+    // known once that copy is committed.
+    const size_t matched = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
+    if (action == ActionType::kCpy2 && matched < files.size() && pipeline.Writes(context.BuiltPath(matched)))
+      finish_all();
+    auto copy = std::make_unique<StagedCopy>();
+    copy->index = i;
+    const Say say(&copy->narration);
+    const std::optional<CopyOrder> order = DecideCopy(context, action, i, say);
+    if (order) {
+      copy->Begin(order->source, order->destination, CopyTargetOf(entry), context.CheckCrc(i),
+                  context.JournalFor(order->destination));
+    } else if (copy->narration.empty()) {
+      continue;
+    }
+    pipeline.Push(std::move(copy));
+    while (pipeline.full()) FinishCopy(context, *pipeline.Pop());
+  }
+  finish_all();
 }
 
 void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
   context.Progress(progress);
   Print(u"\n\n Copying files with attribute { 0x%02X } : ", static_cast<int32_t>(action));
+  if (CopyOnTwoThreads(context, action)) {
+    CopyPassOnTwoThreads(context, action);
+    return;
+  }
   const auto& files = context.new_list.files;
+  const Say say(nullptr);
   for (size_t i = 0; i < files.size(); ++i) {
     const FileEntry& entry = files[i];
     if (entry.action != action) continue;
-    const std::u16string relative = context.NewRelative(i);
-    context.touched.insert(relative);
-    const size_t matched = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
-    std::u16string source;
-    if (action == ActionType::kSame) {
-      source = context.old_folder + relative;
-    } else if (action == ActionType::kCpy1) {
-      if (matched >= context.old_list.files.size()) continue;
-      source = context.OldSourcePath(matched);
-    } else {
-      if (matched >= files.size()) continue;
-      source = context.BuiltPath(matched);
-      // Built by this run and still waiting for its name: read where it is.
-      if (const std::u16string_view work = context.commits.WorkFor(source); !work.empty()) source = work;
-    }
-    const std::u16string destination = context.NewPath(i);
-    if (context.redirected() && context.Holds(context.TargetPath(i), entry.size, entry.crc, true)) {
-      context.kept_at_target[i] = true;
-      ++context.counters.files_unchanged;
-      continue;
-    }
-    if (DestinationIsRight(context, destination, i)) {
-      context.verified[i] = context.CheckCrc(i);
-      ++context.counters.files_unchanged;
-      disk::EnsureAttributesAndTime(destination, entry.attributes, WriteTime(entry));
-      continue;
-    }
-    if (action == ActionType::kSame) {
-      Print(u"\n\n Copying file { attrib: %d } : %-20s\nfrom OLD: %-10s\n  to NEW: %-10s\n",
-            static_cast<int32_t>(action), entry.name, source, destination);
-    } else if (action == ActionType::kCpy1) {
-      Print(u"\n\n Copying file { attrib: %d OldIndx: %3d } : %-20s", static_cast<int32_t>(action), matched,
-            entry.name);
-      Print(u"\n from OLD: %s\n to   NEW: %s\n", source, destination);
-    } else {
-      Print(u"\n\n Copying file { attrib: %d | Copy from indx: %3d } : %-20s ", static_cast<int32_t>(action),
-            matched, entry.name);
-      Print(u"\n from NEW: %s\n   to NEW: %s\n", source, destination);
-    }
-    if (CopyFileChecked(source, destination, CopyTargetOf(entry), context.CheckCrc(i),
-                        context.JournalFor(destination), &context.commits) != kOk) {
-      ++context.counters.copy_warnings;
-    } else {
-      context.verified[i] = true;  // the copy compared its bytes with the list
-      ++context.counters.files_copied;
-    }
+    const std::optional<CopyOrder> order = DecideCopy(context, action, i, say);
+    if (!order) continue;
+    CountCopy(context, i,
+              CopyFileChecked(order->source, order->destination, CopyTargetOf(entry), context.CheckCrc(i),
+                              context.JournalFor(order->destination), &context.commits));
   }
 }
 

@@ -199,11 +199,14 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
     ToUnits(U16(options.metadata_out), request->metadata_output_path);
     request->save_metadata = 1;
   }
-  if (options.progress_codes != nullptr) {
+  if (options.progress_codes != nullptr || options.counts != nullptr) {
     request->progress_enabled = 1;
-    request->user_data = reinterpret_cast<uint64_t>(options.progress_codes);
+    request->user_data = reinterpret_cast<uint64_t>(&options);
     request->callback = [](const ProgressMessage* message, uint64_t user_data) {
-      reinterpret_cast<std::vector<uint32_t>*>(user_data)->push_back(message->code);
+      const auto& asked = *reinterpret_cast<const ApplyOptions*>(user_data);
+      if (asked.progress_codes != nullptr) asked.progress_codes->push_back(message->code);
+      if (asked.counts != nullptr && message->code == BW_DECODE_PROGRESS_COUNT)
+        (*asked.counts)[Utf16ToUtf8(message->text)] = message->value;
       return 0;
     };
   }

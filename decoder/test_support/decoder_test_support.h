@@ -96,6 +96,7 @@ struct ApplyOptions {
   fs::path key_folder;
   fs::path metadata_out;  // saves the package's metadata there
   std::vector<uint32_t>* progress_codes = nullptr;
+  std::map<std::string, int64_t>* counts = nullptr;  // the counts reported at the end, by name
   std::string* narration = nullptr;    // receives what the decode prints
 };
 uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
