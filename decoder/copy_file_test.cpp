@@ -71,7 +71,7 @@ class CopyFileTest : public ::testing::Test {
   }
 
   void LayDestination() {
-    fs::remove_all(destination_);
+    RemoveTreeWithReadOnly(destination_);
     fs::create_directories(destination_);
     for (const Case& c : cases_)
       if (c.already) WriteFile(destination_ / c.name, *c.already);

@@ -68,7 +68,7 @@ class CopyPassTest : public ::testing::Test {
   // One apply into a fresh folder, on one thread (a fault hook that never
   // fails anything) or on two.
   Outcome Apply(bool one_thread, ApplyOptions options) {
-    fs::remove_all(target_);
+    RemoveTreeWithReadOnly(target_);
     Outcome outcome;
     options.narration = &outcome.narration;
     options.counts = &outcome.counts;

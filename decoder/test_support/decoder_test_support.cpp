@@ -26,12 +26,15 @@ ScratchDir::ScratchDir() {
   fs::create_directories(path_);
 }
 
-ScratchDir::~ScratchDir() {
+ScratchDir::~ScratchDir() { RemoveTreeWithReadOnly(path_); }
+
+void RemoveTreeWithReadOnly(const fs::path& path) {
   std::error_code error;
-  // Read-only files and folders must not keep the tree alive.
-  for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::end(it); it.increment(error))
+  // Read-only files and folders must not keep the tree alive (Windows
+  // refuses to delete them).
+  for (auto it = fs::recursive_directory_iterator(path, error); !error && it != fs::end(it); it.increment(error))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-  fs::remove_all(path_, error);
+  fs::remove_all(path, error);
 }
 
 void WriteFile(const fs::path& path, const std::string& content, fs::perms mode) {

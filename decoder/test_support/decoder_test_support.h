@@ -35,6 +35,8 @@ class ScratchDir {
 };
 
 void WriteFile(const fs::path& path, const std::string& content, fs::perms mode = fs::perms(0644));
+// Removes `path` and everything under it, read-only entries included.
+void RemoveTreeWithReadOnly(const fs::path& path);
 std::string ReadFile(const fs::path& path);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t size, uint32_t seed);
