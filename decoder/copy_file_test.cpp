@@ -1,4 +1,5 @@
 #include "decoder/copy_file.h"
+#include "decoder/copy_pipeline.h"
 
 #include <gtest/gtest.h>
 

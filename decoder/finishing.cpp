@@ -10,6 +10,7 @@
 #include "core/text/format.h"
 #include "core/text/path.h"
 #include "decoder/copy_file.h"
+#include "decoder/copy_pipeline.h"
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
 #include "decoder/kind_change_steps.h"
