@@ -259,10 +259,11 @@ TEST_F(PackageTools, WithoutLibcryptoUnsignedPackagesApplyAndCryptoCommandsNameT
   if (library == nullptr || dladdr(dlsym(library, "EVP_sha256"), &where) == 0 || where.dli_fname == nullptr)
     GTEST_SKIP() << "libcrypto.so.3 is not installed here";
   // The library is hidden behind an empty file in a mount namespace of the tool's own.
-  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here (needs root)";
   WriteText(dir_ / "empty", "");
-  const std::string hide = "unshare -m sh -c \"mount --bind " + P("empty") + " '" + where.dli_fname + "' && exec " +
-                           std::string(BW_CLI_PATH);
+  const std::string mount = "unshare -m sh -c \"mount --bind " + P("empty") + " '" + where.dli_fname + "' && exec ";
+  if (std::system((mount + "true\" >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "cannot bind-mount in a mount namespace here (needs root and mount)";
+  const std::string hide = mount + std::string(BW_CLI_PATH);
   auto hidden = [&](const std::string& arguments) { return Tool("", hide + " " + arguments + "\""); };
 
   ASSERT_EQ(Build("plain.bwp").status, 0);
