@@ -16,7 +16,10 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   # eatmydata turns the decoder's syncs into no-ops, so the decoder benchmark can
   # show what durability costs; strace counts the sync calls it removes.
-  packages+=(xdelta3 zstd xz-utils hyperfine nodejs npm time eatmydata strace)
+  packages+=(xdelta3 zstd xz-utils hyperfine time eatmydata strace)
+  # npm fetches the real version pairs; a Node.js installed outside Debian's
+  # packages would conflict with Debian's, so it is kept when it has npm.
+  command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
