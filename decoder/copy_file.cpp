@@ -13,9 +13,10 @@
 namespace bw::decoder {
 namespace {
 
-void CreateParent(std::u16string_view path) {
+// False when the parent is not there and could not be made.
+bool CreateParent(std::u16string_view path) {
   const std::u16string_view parent = ParentPath(path);
-  if (!parent.empty() && !platform::IsDirectory(parent)) disk::CreateDirectories(parent);
+  return parent.empty() || platform::IsDirectory(parent) || disk::CreateDirectories(parent).ok();
 }
 
 }  // namespace
@@ -48,11 +49,16 @@ void StagedCopy::Begin(std::u16string_view source, std::u16string_view destinati
     result_ = kOk;
     return;
   }
-  if (!platform::IsRegularFile(source)) {
+  if (!source_seen && !platform::IsRegularFile(source)) {
     result_ = disk::FileMatches(destination, target.size, target.crc, verify) ? kOk : kCopySourceMissing;
     return;
   }
-  CreateParent(destination);
+  if (known_folders == nullptr) {
+    CreateParent(destination);
+  } else if (const std::u16string_view parent = ParentPath(destination);
+             !parent.empty() && !known_folders->contains(std::u16string(parent))) {
+    if (CreateParent(destination)) known_folders->emplace(parent);
+  }
   source_ = std::u16string(source);
   stage_ = Stage::kMoved;
   if (at_once_ && !OpenSource()) return;

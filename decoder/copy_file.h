@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/platform/file.h"
 #include "core/platform/status.h"
@@ -63,6 +64,12 @@ class StagedCopy {
   // order (Begin and Finish add theirs after what is there).
   size_t index = 0;
   std::u16string narration;
+  // Also the caller's, both optional: the source was seen a moment ago as a
+  // regular file, so Begin need not look again (a source gone since fails
+  // when it is opened instead); folders known to exist, so a file's parent
+  // is looked at once per folder, not once per file, and added once made.
+  bool source_seen = false;
+  std::unordered_set<std::u16string>* known_folders = nullptr;
 
   void Begin(std::u16string_view source, std::u16string_view destination, const CopyTarget& target,
              bool verify, Journal* journal);

@@ -112,6 +112,11 @@ class Say {
 // with verify or a size that settles nothing, its CRC-32C).
 bool DestinationIsRight(DecodeContext& context, std::u16string_view path, size_t index, const Say& say) {
   const FileEntry& entry = context.new_list.files[index];
+  // The check before writing found nothing there, and only this entry's own
+  // copy puts a file at its place: no need to look again. (A fact that
+  // found a file is not trusted: the file may have changed since.)
+  if (const auto fact = context.facts.find(std::u16string(path)); fact != context.facts.end() && !fact->second.regular)
+    return false;
   if (!SameSize(path, entry)) return false;
   if (!context.CheckCrc(index)) return true;
   say(u"\n Checking CRC32-C :: ");
@@ -199,6 +204,12 @@ bool CopyOnTwoThreads(const DecodeContext& context, ActionType action) {
   return false;
 }
 
+// The check before writing saw `path` as a regular file.
+bool SeenRegular(const DecodeContext& context, const std::u16string& path) {
+  const auto fact = context.facts.find(path);
+  return fact != context.facts.end() && fact->second.regular;
+}
+
 void FinishCopy(DecodeContext& context, StagedCopy& copy) {
   if (copy.begun()) CountCopy(context, copy.index, copy.Finish(&context.commits));
   if (!copy.narration.empty()) NarrateText(copy.narration);
@@ -210,6 +221,7 @@ void FinishCopy(DecodeContext& context, StagedCopy& copy) {
 void CopyPassOnTwoThreads(DecodeContext& context, ActionType action) {
   const auto& files = context.new_list.files;
   CopyPipeline pipeline(kCopyWindow);
+  std::unordered_set<std::u16string> known_folders;
   const auto finish_all = [&] {
     while (auto copy = pipeline.Pop()) FinishCopy(context, *copy);
   };
@@ -226,6 +238,8 @@ void CopyPassOnTwoThreads(DecodeContext& context, ActionType action) {
     const Say say(&copy->narration);
     const std::optional<CopyOrder> order = DecideCopy(context, action, i, say);
     if (order) {
+      copy->source_seen = SeenRegular(context, order->source);
+      copy->known_folders = &known_folders;
       copy->Begin(order->source, order->destination, CopyTargetOf(entry), context.CheckCrc(i),
                   context.JournalFor(order->destination));
     } else if (copy->narration.empty()) {
