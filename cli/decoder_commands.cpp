@@ -120,15 +120,14 @@ std::u16string FindBackupFolder(const std::u16string& target, const OptionsRecor
 }
 
 // The folder the decode runs in. The decoder writes its event log into the
-// current folder and deletes a log it finds there at every run, so the
-// decode never runs in the user's folder: it runs in the folder named with
-// --event-log, or in a private temporary folder removed afterwards.
+// current folder, deleting the log of an earlier run it finds there, so a
+// decode asked for a log runs in the folder named with --event-log. Without
+// one the decoder is told to keep no log and leaves the current folder alone,
+// so it stays in the user's folder: a private temporary folder made and
+// removed for every apply would cost more than a small update's own writes.
 class DecodeFolder {
  public:
-  ~DecodeFolder() {
-    if (!previous_.empty()) platform::SetCurrentDirectory(previous_);
-    if (own_) platform::RemoveTree(folder_);
-  }
+  ~DecodeFolder() { Leave(); }
 
   // False after reporting why the folder cannot be used.
   bool Prepare(const std::string& event_log_folder) {
@@ -138,29 +137,19 @@ class DecodeFolder {
       return false;
     }
     user_folder_ = *cwd;
-    if (!event_log_folder.empty()) {
-      folder_ = SystemPath(event_log_folder);
-      if (const platform::Status made = platform::CreateDirectories(folder_); !made.ok()) {
-        ReportFailure("cannot create the event-log folder '" + event_log_folder + "' (" + made.message() +
-                      "); name a folder you can write to");
-        return false;
-      }
-      return true;
-    }
-    auto temp = platform::TempDirectory();
-    auto made = temp.ok() ? platform::CreatePrivateDirectory(*temp, u"brambleworth-apply-")
-                          : platform::Result<std::u16string>(temp.status());
-    if (!made.ok()) {
-      ReportFailure("cannot create a temporary folder (" + made.status().message() +
-                    "); check the temporary folder (TMPDIR)");
+    if (event_log_folder.empty()) return true;
+    folder_ = SystemPath(event_log_folder);
+    if (const platform::Status made = platform::CreateDirectories(folder_); !made.ok()) {
+      ReportFailure("cannot create the event-log folder '" + event_log_folder + "' (" + made.message() +
+                    "); name a folder you can write to");
       return false;
     }
-    folder_ = *made;
-    own_ = true;
     return true;
   }
 
+  // Into the event-log folder, if one was named.
   bool Enter() {
+    if (folder_.empty()) return true;
     if (!platform::SetCurrentDirectory(folder_).ok()) return false;
     previous_ = user_folder_;
     return true;
@@ -172,14 +161,11 @@ class DecodeFolder {
 
   const std::u16string& user_folder() const { return user_folder_; }
   const std::u16string& folder() const { return folder_; }
-  bool own() const { return own_; }
-  std::u16string EventLogPath() const { return JoinPath(folder_, decoder::kEventLogFileName); }
 
  private:
   std::u16string user_folder_;
-  std::u16string folder_;
+  std::u16string folder_;  // empty: the user's own
   std::u16string previous_;
-  bool own_ = false;
 };
 
 void PrintApplySummary(const ApplyArguments& a, const builder::DecodeCounts& counts, double seconds) {
@@ -236,7 +222,7 @@ int RunApply(const ApplyArguments& a) {
   DecodeFolder decode_folder;
   if (!decode_folder.Prepare(a.event_log_folder)) return kExitFailed;
   // The decoder's default key folder is the current one, which the decode
-  // does not run in: the user's current folder is named instead.
+  // may not run in: the user's current folder is named instead.
   const std::u16string key_folder = a.key_folder.empty() ? decode_folder.user_folder() : SystemPath(a.key_folder);
   if (!ToUnits(key_folder, request->key_folder)) return ReportUsage("the key folder path is too long");
   if (!a.metadata_out.empty()) {
@@ -268,9 +254,6 @@ int RunApply(const ApplyArguments& a) {
   // Ctrl-C ends the process at once (see cli/interrupt.h): every step of the
   // decoder is safe to interrupt, and the next run finishes the update.
   InterruptGuard guard("interrupted; run the same command again to finish");
-  if (decode_folder.own())
-    guard.RemoveOnInterrupt(platform::ToNativePath(decode_folder.EventLogPath()),
-                            platform::ToNativePath(decode_folder.folder()));
   if (!decode_folder.Enter())
     return ReportFailure("cannot enter the folder '" + ShownPath(decode_folder.folder()) + "'; check its permissions");
   const uint32_t result = Main_Delta_Folders_Decode_Main_(request.get());
@@ -278,8 +261,7 @@ int RunApply(const ApplyArguments& a) {
   progress.display.Finish();
   route.Close();
 
-  const bool forced_log = decode_folder.own() && platform::Exists(decode_folder.EventLogPath());
-  if (!a.output.quiet && a.event_log_folder.empty() && options.read && (forced_log || options.record.create_event_log))
+  if (!a.output.quiet && a.event_log_folder.empty() && options.read && options.record.create_event_log)
     ReportNote("the package asks for an event log; add --event-log FOLDER to keep it");
   if (result != 0) {
     const std::u16string& detail = progress.tally.error_detail();

@@ -40,9 +40,14 @@ class ApplyCommand : public ::testing::Test {
 };
 
 TEST_F(ApplyCommand, UpdatesInPlaceIntoAnotherFolderAndFromAnOffset) {
-  const auto in_place = Run("apply update.bwp work --log apply.log");
+  // Without --event-log the decode runs in the user's folder, and must leave
+  // a log of the user's own there as it is, even when the package asks for one.
+  ASSERT_EQ(Run("build old new -o logged.bwp --event-log").status, 0);
+  std::ofstream(dir_ / "Brambleworth_logfile.log") << "the user's own";
+  const auto in_place = Run("apply logged.bwp work --log apply.log");
   ASSERT_EQ(in_place.status, 0) << in_place.err;
   EXPECT_TRUE(SameAsNew(dir_ / "work"));
+  EXPECT_EQ(ReadAll(dir_ / "Brambleworth_logfile.log"), "the user's own");
   EXPECT_NE(ReadAll(dir_ / "apply.log").find("Decoding Started!"), std::string::npos);
   EXPECT_EQ(in_place.out.find("Decoding"), std::string::npos) << "narration stays off standard output";
 
