@@ -147,8 +147,5 @@ inline constexpr size_t kCopyPiece = 1u << 20;
 // its bytes resident at a time.
 inline constexpr uint64_t kMapChecksumAbove = 256 * 1024;
 inline constexpr size_t kChecksumResident = size_t{16} << 20;
-// A mapped file at least this large is summed in two halves on two threads:
-// below it, starting the second thread costs about what it saves.
-inline constexpr size_t kTwoThreadChecksumAbove = size_t{2} << 20;
 
 }  // namespace bw::decoder

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "core/checksum/crc32c.h"
@@ -356,26 +355,6 @@ bool FileCrc32c(std::u16string_view path, uint32_t* crc, std::optional<platform:
     // the cache piece by piece; under a guard, as another process may cut it
     // short meanwhile. Pages beyond the budget are handed back as it goes.
     auto mapped = platform::MappedFile::Open(path, kChecksumResident);
-    if (mapped.ok() && mapped->size() >= kTwoThreadChecksumAbove && mapped->size() <= kChecksumResident) {
-      // The halves are summed apart and joined, each thread reading its own
-      // half of the pages: nothing crosses between the cores but one word.
-      const size_t half = mapped->size() / 2;
-      uint32_t second = 0;
-      bool second_read = false;
-      std::thread worker([&] {
-        const uint8_t* from = mapped->data() + half;
-        const size_t take = mapped->size() - half;
-        second_read = mapped->Guarded([&second, from, take] { second = Crc32c(0, from, take); });
-      });
-      uint32_t first = 0;
-      const uint8_t* from = mapped->data();
-      const bool first_read = mapped->Guarded([&first, from, half] { first = Crc32c(0, from, half); });
-      worker.join();
-      if (!first_read || !second_read) return false;
-      *crc = Crc32cCombine(first, second, mapped->size() - half);
-      if (keep != nullptr) *keep = std::move(mapped).value();
-      return true;
-    }
     if (mapped.ok()) {
       uint32_t running = 0;
       for (size_t at = 0; at < mapped->size(); at += kChecksumResident) {

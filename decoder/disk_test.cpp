@@ -10,10 +10,9 @@ namespace bw::decoder::testing {
 namespace {
 
 TEST(DiskTest, FileCrc32cIsTheSumOfTheWholeFileWhetherReadOrMapped) {
-  // Small files are read in pieces, large ones summed from a mapping (from
-  // two halves on two threads, an odd size leaving the second half one byte
-  // longer), and one above the resident budget hands pages back between
-  // steps: each must sum every byte once, in order.
+  // Small files are read in pieces, large ones summed from a mapping, and
+  // one above the resident budget hands pages back between steps: each
+  // must sum every byte once, in order.
   const fs::path dir = fs::temp_directory_path() / ("bw_disk_crc_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const size_t sizes[] = {0,
@@ -21,8 +20,6 @@ TEST(DiskTest, FileCrc32cIsTheSumOfTheWholeFileWhetherReadOrMapped) {
                           kChecksumPiece + 1,
                           static_cast<size_t>(kMapChecksumAbove),
                           static_cast<size_t>(kMapChecksumAbove) + 1,
-                          kTwoThreadChecksumAbove + 1,
-                          kChecksumResident,
                           kChecksumResident + 4097};
   for (const size_t size : sizes) {
     SCOPED_TRACE(size);

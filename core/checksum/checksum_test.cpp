@@ -34,17 +34,6 @@ TEST(Crc32c, PiecesMatchWhole) {
   EXPECT_EQ(pieces, Crc32cPortable(0, data.data(), data.size()));
 }
 
-TEST(Crc32c, CombinedPartsMatchWhole) {
-  const std::vector<uint8_t> data = RandomData(70000);
-  const uint32_t whole = Crc32c(0, data.data(), data.size());
-  for (size_t split : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{4095}, size_t{35000}, data.size() - 1,
-                       data.size()}) {
-    const uint32_t a = Crc32c(0, data.data(), split);
-    const uint32_t b = Crc32c(0, data.data() + split, data.size() - split);
-    EXPECT_EQ(Crc32cCombine(a, b, data.size() - split), whole) << split;
-  }
-}
-
 TEST(Crc32c, HardwareMatchesPortable) {
   if (!Crc32cHardwareAvailable()) GTEST_SKIP() << "this processor has no CRC-32C instruction";
   const std::vector<uint8_t> data = RandomData(100000);

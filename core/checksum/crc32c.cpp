@@ -164,41 +164,6 @@ uint32_t Crc32cHardware(uint32_t crc, const void* data, size_t size) { return Cr
 bool Crc32cHardwareAvailable() { return false; }
 #endif
 
-namespace {
-
-// Products of polynomials modulo the CRC's, bits reflected as in the
-// register: bit 31 holds x^0.
-constexpr uint32_t MultiplyModulo(uint32_t a, uint32_t b) {
-  uint32_t product = 0;
-  for (uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
-    if (a & bit) product ^= b;
-    b = (b & 1u) ? (b >> 1) ^ kReflectedPolynomial : b >> 1;
-  }
-  return product;
-}
-
-// x^(2^k) modulo the polynomial, for k = 0..63.
-struct PowerTable {
-  std::array<uint32_t, 64> t{};
-  constexpr PowerTable() {
-    t[0] = 1u << 30;  // x^1
-    for (size_t k = 1; k < t.size(); ++k) t[k] = MultiplyModulo(t[k - 1], t[k - 1]);
-  }
-};
-constexpr PowerTable kPowers;
-
-}  // namespace
-
-uint32_t Crc32cCombine(uint32_t crc_a, uint32_t crc_b, uint64_t size_b) {
-  // Appending n bytes multiplies A's register by x^(8n); the inversions
-  // before and after each part cancel in the sum.
-  uint32_t shift = 1u << 31;  // x^0
-  uint64_t bits = size_b;
-  for (size_t k = 3; bits != 0; bits >>= 1, ++k)
-    if (bits & 1u) shift = MultiplyModulo(kPowers.t[k & 63], shift);
-  return MultiplyModulo(shift, crc_a) ^ crc_b;
-}
-
 uint32_t Crc32c(uint32_t crc, const void* data, size_t size) {
   return Crc32cHardwareAvailable() ? Crc32cHardware(crc, data, size) : Crc32cPortable(crc, data, size);
 }

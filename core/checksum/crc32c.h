@@ -16,11 +16,6 @@ inline uint32_t Crc32c(std::span<const uint8_t> bytes, uint32_t crc = 0) {
   return Crc32c(crc, bytes.data(), bytes.size());
 }
 
-// The CRC-32C of A followed by B, from the CRC-32C of each and B's length:
-// parts of one buffer summed on different threads join without a pass over
-// the bytes.
-uint32_t Crc32cCombine(uint32_t crc_a, uint32_t crc_b, uint64_t size_b);
-
 // The two implementations behind Crc32c, exposed so they can be checked
 // against each other. The hardware one must only be called when available.
 uint32_t Crc32cPortable(uint32_t crc, const void* data, size_t size);
