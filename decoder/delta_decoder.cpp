@@ -105,13 +105,15 @@ class Output {
   Appended AppendWith(size_t size, Fill&& fill) {
     if (size > limit_ - total_) return Appended::kOutputFailed;
     for (size_t done = 0; done < size;) {
-      const size_t at = RingAt(total_);
+      const size_t at = head_;
       const size_t take = std::min({size - done, ring_size_ - at, kFusedPiece});
       // Ring bytes are checksummed and written out before they are overwritten.
       if (total_ + take - summed_ > ring_size_) Sum();
       if (total_ + take - written_ > ring_size_ && !Flush()) return Appended::kOutputFailed;
       if (!fill(ring_ + at, done, take)) return Appended::kSourceFailed;
       total_ += take;
+      head_ += take;
+      if (head_ == ring_size_) head_ = 0;
       done += take;
       if (total_ - summed_ >= kFusedPiece) Sum();
     }
@@ -183,6 +185,9 @@ class Output {
   disk::PartialFile& file_;
   uint64_t limit_;
   uint64_t total_ = 0;
+  // RingAt(total_), kept as it moves: a division for every command was about
+  // a tenth of the command loop.
+  size_t head_ = 0;
   uint64_t summed_ = 0;
   uint64_t written_ = 0;
   uint32_t adler_ = kAdlerSeed;
