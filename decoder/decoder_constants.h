@@ -147,5 +147,10 @@ inline constexpr size_t kCopyPiece = 1u << 20;
 // its bytes resident at a time.
 inline constexpr uint64_t kMapChecksumAbove = 256 * 1024;
 inline constexpr size_t kChecksumResident = size_t{16} << 20;
+// A work file's bytes are sent on to the disk every this many, while the
+// rest of it is still being made.
+inline constexpr uint64_t kWriteOutStep = uint64_t{1} << 20;
+// ... and a finished one of at least this size, before it waits for the sync.
+inline constexpr uint64_t kWriteOutFrom = uint64_t{64} << 10;
 
 }  // namespace bw::decoder

@@ -145,7 +145,8 @@ PartialFile::PartialFile(PartialFile&& other) noexcept
       final_path_(std::move(other.final_path_)),
       partial_path_(std::move(other.partial_path_)),
       journal_(other.journal_),
-      size_(other.size_) {
+      size_(other.size_),
+      started_(other.started_) {
   other.file_.reset();
 }
 
@@ -157,6 +158,7 @@ PartialFile& PartialFile::operator=(PartialFile&& other) noexcept {
     partial_path_ = std::move(other.partial_path_);
     journal_ = other.journal_;
     size_ = other.size_;
+    started_ = other.started_;
     other.file_.reset();
   }
   return *this;
@@ -193,6 +195,10 @@ platform::Status PartialFile::Write(std::span<const uint8_t> bytes) {
   if (Step()) return InjectedFault(final_path_);
   const size_t written = file_->Write(bytes.data(), bytes.size());
   size_ += written;
+  if (size_ - started_ >= kWriteOutStep) {
+    file_->StartWriteOut(started_, size_ - started_);
+    started_ = size_;
+  }
   Step();
   if (written != bytes.size()) {
     auto status = file_->status();
@@ -217,6 +223,11 @@ platform::Status PartialFile::Commit(uint32_t attributes, uint64_t write_time, C
   // Without a batch the bytes must be durable before the rename; a batch
   // syncs them all at once before its renames.
   if (batch == nullptr) Tell(DurableCall::kSyncFile, partial_path_);
+  // The batch's sync comes later: the disk can take the rest meanwhile. The
+  // smallest files are left to the sync: a call each would cost more time
+  // than their write-out.
+  if (batch != nullptr && size_ >= kWriteOutFrom && size_ > started_)
+    file_->StartWriteOut(started_, size_ - started_);
   const bool closed = (batch != nullptr || file_->Sync()) && file_->Close();
   if (closed) Tell(DurableCall::kCloseWork, partial_path_);
   platform::Status status = file_->status();

@@ -171,6 +171,9 @@ class PartialFile {
   std::u16string partial_path_;
   Journal* journal_ = nullptr;
   uint64_t size_ = 0;
+  // Bytes whose write-out was started: the batch's one sync then finds most
+  // of them on their way to the disk already.
+  uint64_t started_ = 0;
 };
 
 // ---- Reading ---------------------------------------------------------------------------------

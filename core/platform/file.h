@@ -41,6 +41,12 @@ class File {
   // content and size on the disk (fsync); a power loss after it keeps them.
   virtual bool Flush() = 0;
   virtual bool Sync() = 0;
+  // Asks the system to start storing these bytes on the disk now, without
+  // waiting: a later Sync (or a sync of the whole file system) then has less
+  // left to wait for, and the disk works while the program goes on. A hint
+  // only: it makes nothing durable, reports nothing, and does nothing where
+  // the system has no such call.
+  virtual void StartWriteOut(uint64_t /*offset*/, uint64_t /*size*/) {}
   // Closes now and reports a failure the close itself found; later calls fail.
   virtual bool Close() = 0;
   // The last error of this file; ok() while none happened.

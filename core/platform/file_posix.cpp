@@ -60,6 +60,17 @@ class PosixFile final : public File {
     return true;
   }
 
+  void StartWriteOut(uint64_t offset, uint64_t size) override {
+#if defined(__linux__)
+    // Starts the write-back of the range and returns; a file system without
+    // it answers with an error, which changes nothing here.
+    if (fd_ >= 0) ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)size;
+#endif
+  }
+
   bool Close() override {
     if (fd_ < 0) return Fail(EBADF, "close");
     const int fd = fd_;
