@@ -53,11 +53,9 @@ void StagedCopy::Begin(std::u16string_view source, std::u16string_view destinati
     result_ = disk::FileMatches(destination, target.size, target.crc, verify) ? kOk : kCopySourceMissing;
     return;
   }
-  if (known_folders == nullptr) {
-    CreateParent(destination);
-  } else if (const std::u16string_view parent = ParentPath(destination);
-             !parent.empty() && !known_folders->contains(std::u16string(parent))) {
-    if (CreateParent(destination)) known_folders->emplace(parent);
+  const std::u16string parent(ParentPath(destination));
+  if (known_folders == nullptr || !known_folders->contains(parent)) {
+    if (CreateParent(destination) && known_folders != nullptr) known_folders->insert(parent);
   }
   source_ = std::u16string(source);
   stage_ = Stage::kMoved;

@@ -128,6 +128,12 @@ struct DecodeContext {
   std::u16string kept_path;
   std::optional<platform::MappedFile> kept_mapping;
   const FileFact& Fact(const std::u16string& path, bool need_crc);
+  // What this decode learnt of `path` so far, without looking at the disk;
+  // null when it never looked.
+  const FileFact* KnownFact(const std::u16string& path) const {
+    const auto it = facts.find(path);
+    return it != facts.end() ? &it->second : nullptr;
+  }
   // True when `path` is a regular file of `size` bytes and, when `check_crc`,
   // content with CRC-32C `crc`; reads through the facts.
   bool Holds(const std::u16string& path, uint64_t size, uint32_t crc, bool check_crc);

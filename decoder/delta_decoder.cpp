@@ -185,8 +185,8 @@ class Output {
   disk::PartialFile& file_;
   uint64_t limit_;
   uint64_t total_ = 0;
-  // RingAt(total_), kept as it moves: a division for every command was about
-  // a tenth of the command loop.
+  // RingAt(total_), kept as it moves: a 64-bit division for every command
+  // stood out in the command loop's profile.
   size_t head_ = 0;
   uint64_t summed_ = 0;
   uint64_t written_ = 0;

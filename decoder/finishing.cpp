@@ -115,8 +115,7 @@ bool DestinationIsRight(DecodeContext& context, std::u16string_view path, size_t
   // The check before writing found nothing there, and only this entry's own
   // copy puts a file at its place: no need to look again. (A fact that
   // found a file is not trusted: the file may have changed since.)
-  if (const auto fact = context.facts.find(std::u16string(path)); fact != context.facts.end() && !fact->second.regular)
-    return false;
+  if (const auto* fact = context.KnownFact(std::u16string(path)); fact != nullptr && !fact->regular) return false;
   if (!SameSize(path, entry)) return false;
   if (!context.CheckCrc(index)) return true;
   say(u"\n Checking CRC32-C :: ");
@@ -204,12 +203,6 @@ bool CopyOnTwoThreads(const DecodeContext& context, ActionType action) {
   return false;
 }
 
-// The check before writing saw `path` as a regular file.
-bool SeenRegular(const DecodeContext& context, const std::u16string& path) {
-  const auto fact = context.facts.find(path);
-  return fact != context.facts.end() && fact->second.regular;
-}
-
 void FinishCopy(DecodeContext& context, StagedCopy& copy) {
   if (copy.begun()) CountCopy(context, copy.index, copy.Finish(&context.commits));
   if (!copy.narration.empty()) NarrateText(copy.narration);
@@ -238,7 +231,8 @@ void CopyPassOnTwoThreads(DecodeContext& context, ActionType action) {
     const Say say(&copy->narration);
     const std::optional<CopyOrder> order = DecideCopy(context, action, i, say);
     if (order) {
-      copy->source_seen = SeenRegular(context, order->source);
+      const auto* seen = context.KnownFact(order->source);
+      copy->source_seen = seen != nullptr && seen->regular;
       copy->known_folders = &known_folders;
       copy->Begin(order->source, order->destination, CopyTargetOf(entry), context.CheckCrc(i),
                   context.JournalFor(order->destination));
