@@ -8,45 +8,34 @@
 
 namespace bw::decoder {
 
-BackupOutcome BackupFile(DecodeContext& context, size_t old_index, size_t new_index) {
+BackupOutcome PlanBackup(const DecodeContext& context, size_t new_index) {
   BackupOutcome outcome;
-  const std::u16string source = context.OldPath(old_index);
-  const std::u16string backup = context.backup_root + context.NewRelative(new_index);
-  Print(u"\n Checking backup for %s", backup);
-  if (platform::IsRegularFile(backup)) {
-    outcome.path = backup;
-    outcome.reused = true;
-    return outcome;
-  }
-  Print(u"\n Creating backup %s (original: %s)", backup, source);
-  context.Log(51, backup);
-  if (disk::CreateDirectories(ParentPath(backup)).ok()) {
-    // Backups are only made in place, where the OLD file is about to be
-    // replaced anyway: moving it is one atomic rename inside the same folder tree.
-    if (disk::MoveReplace(source, backup).ok()) {
-      outcome.path = backup;
-      return outcome;
-    }
-    outcome.result = kBackupMoveFailed;
-    return outcome;
-  }
-  if (platform::IsRegularFile(backup)) {
-    outcome.path = backup;
-    return outcome;
-  }
-  outcome.result = kBackupFolderFailed;
+  outcome.path = context.backup_root + context.NewRelative(new_index);
+  Print(u"\n Checking backup for %s", outcome.path);
+  outcome.reused = platform::IsRegularFile(outcome.path);
   return outcome;
 }
 
-uint32_t UndoBackup(DecodeContext& context, size_t old_index, size_t new_index) {
-  const std::u16string old_path = context.OldPath(old_index);
-  const std::u16string backup = context.backup_root + context.NewRelative(new_index);
-  Print(u"\n Creating backup %s (original: %s)", backup, old_path);
-  if (platform::Exists(old_path) || !platform::IsRegularFile(backup)) return kOk;
-  Print(u"\n UNDO: copying back the untouched source file: %s to %s", backup, old_path);
-  if (!disk::MoveReplace(backup, old_path).ok()) return kUndoFailed;
-  Print(u"\n UNDO: removing the backedup file %s", backup);
-  return kOk;
+void QueueBackup(DecodeContext& context, size_t old_index, const BackupOutcome& outcome) {
+  if (outcome.reused) return;
+  context.queued_backups.push_back({context.OldPath(old_index), outcome.path});
+}
+
+void MoveQueuedBackups(DecodeContext& context) {
+  for (const auto& [source, backup] : context.queued_backups) {
+    // An earlier run that stopped between this move and the rename after it
+    // left the backup and no OLD file: nothing to move again.
+    if (platform::Exists(backup) || !platform::IsRegularFile(source)) continue;
+    Print(u"\n Creating backup %s (original: %s)", backup, source);
+    context.Log(51, backup);
+    // Moving is one atomic rename inside the folder tree; the OLD file is
+    // about to be replaced anyway.
+    if (!disk::CreateDirectories(ParentPath(backup)).ok() || !disk::MoveReplace(source, backup).ok()) {
+      Print(u"\n WARNING: the backup of '%s' could not be made", source);
+      ++context.counters.backup_warnings;
+    }
+  }
+  context.queued_backups.clear();
 }
 
 }  // namespace bw::decoder

@@ -1,29 +1,33 @@
-// Backups of files replaced in place: the OLD file is moved under the backup
-// root before its delta runs, the delta reads from the backup, and a failed
-// delta gives the OLD file its place back.
+// Backups of files replaced in place. The OLD file stays where it is while
+// its delta runs; only when the whole update lands is it moved under the
+// backup root, right before its new content takes its name. So an update
+// that fails anywhere leaves the folder and the backup root as they were.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decoder/decode_context.h"
 
 namespace bw::decoder {
 
 struct BackupOutcome {
-  uint32_t result = 0;        // 0, kBackupMoveFailed or kBackupFolderFailed
-  std::u16string path;        // the backup to decode from; empty when none
-  bool reused = false;        // the backup was left by an earlier run
+  std::u16string path;        // where the backup is (or will be)
+  bool reused = false;        // a backup left by an earlier run: decode from it
 };
 
-// Backs up OLD entry `old_index` for NEW entry `new_index`. A backup left by an
-// earlier (perhaps interrupted) run is kept unchanged and used.
-BackupOutcome BackupFile(DecodeContext& context, size_t old_index, size_t new_index);
+// Where OLD entry `old_index` is backed up for NEW entry `new_index`. A backup
+// left by an earlier (perhaps interrupted) run is kept unchanged and used as
+// the delta's source.
+BackupOutcome PlanBackup(const DecodeContext& context, size_t new_index);
 
-// After a failed delta: when the OLD file was moved into the backup, it is
-// moved back. When the OLD file is still in place (the backup came from an
-// earlier run) both stay as they are: a backup that does not match must never
-// overwrite the file it would restore. Returns 0 or kUndoFailed.
-uint32_t UndoBackup(DecodeContext& context, size_t old_index, size_t new_index);
+// Queues moving the OLD file into its backup when the update lands.
+void QueueBackup(DecodeContext& context, size_t old_index, const BackupOutcome& outcome);
+
+// At landing, before any new content takes an OLD file's name: moves each
+// queued OLD file into the backup root. A backup that fails is a warning (the
+// file is still replaced), as a backup was never a condition of the update.
+void MoveQueuedBackups(DecodeContext& context);
 
 }  // namespace bw::decoder

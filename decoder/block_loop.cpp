@@ -27,6 +27,21 @@ bool ReadU32(package::ByteSource& in, uint32_t& value) {
   return true;
 }
 
+// Results of a delta record that its OLD file passed (by size and checksum)
+// and the disk took: the record itself is wrong.
+bool IsRecordFault(uint32_t result) {
+  switch (result) {
+    case kDeltaNoCommands:
+    case kDeltaSeekFailed:
+    case kDeltaNewAdlerMismatch:
+    case kDeltaStreamFailed:
+    case kDeltaBadHeader:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class BlockLoop {
  public:
   BlockLoop(DecodeContext& context, package::ByteSource& in)
@@ -37,6 +52,7 @@ class BlockLoop {
       uint32_t tag = 0;
       if (!ReadU32(in_, tag)) {
         state_.stop_result = kPackageEndedEarly;
+        Damaged(u"the package ends where the next block should start", 1);
         break;
       }
       bool go_on = true;
@@ -54,6 +70,7 @@ class BlockLoop {
       if (!go_on) break;
     }
     writer_.Finish();
+    if (writer_.package_fault() != nullptr) Damaged(writer_.package_fault());
     state_.crc_failures = writer_.crc_failures();
     // The files the loop completed wait in the commit batch: the finishing
     // steps land them together with the copies, behind one sync.
@@ -65,11 +82,20 @@ class BlockLoop {
   // blocks after it go: the decode must not end as if they were.
   void BlockFailed() { ++context_.counters.update_errors; }
 
+  // Remembers the first fault that lies in the package. `ahead` counts a
+  // block whose header was not read far enough to be counted.
+  void Damaged(const char16_t* what, uint32_t ahead = 0) {
+    if (state_.damaged_block != 0) return;
+    state_.damaged_block = state_.blocks_counted + ahead;
+    state_.damage = what;
+  }
+
   bool Qtb0() {
     uint32_t length = 0;
     if (!ReadU32(in_, length) || length < 1) return true;
     if (length > context_.block_buffer_size) {
       state_.stop_result = kBlockTooLarge;
+      Damaged(u"a block is larger than the package's block size", 1);
       return false;
     }
     ++state_.blocks_counted;
@@ -85,15 +111,18 @@ class BlockLoop {
     state_.last_block_result = result;
     if (result == kPackageEndedEarly) {
       state_.stop_result = result;
+      Damaged(u"the package ends inside this block");
       return false;
     }
     if (result != kOk) {
       Print(u"\n ERROR detected!!");
+      Damaged(u"the block's data cannot be read");
       BlockFailed();
       return true;
     }
     Print(u" | Block CRC32_C: 0x%08X\n", crc);
     writer_.Consume(data_, indexes);
+    if (writer_.package_fault() != nullptr) Damaged(writer_.package_fault());
     return true;
   }
 
@@ -102,6 +131,7 @@ class BlockLoop {
     if (!ReadU32(in_, length)) {
       context_.Log(33);
       state_.last_block_result = 1;
+      Damaged(u"the package ends inside this block", 1);
       BlockFailed();
       return true;
     }
@@ -112,6 +142,7 @@ class BlockLoop {
       Print(u"\n ERROR: block of %lld bytes exceeds the block size %lld!", length,
             context_.block_buffer_size);
       state_.stop_result = kBlockTooLarge;
+      Damaged(u"a block is larger than the package's block size", 1);
       return false;
     }
     // No buffer is taken on the length word's say-so: the block's data is
@@ -126,6 +157,7 @@ class BlockLoop {
     package::Qtb1Header header;
     if (!in_.Seek(in_.Position() - 4) || package::ReadQtb1Header(in_, header) != package::BlockStatus::kOk) {
       state_.stop_result = kPackageEndedEarly;
+      Damaged(u"the block's header cannot be read");
       return false;
     }
     if (header.storage == package::kStorageRaw) Print(u"\n Restoring  %lld!", length);
@@ -140,6 +172,7 @@ class BlockLoop {
       state_.last_block_result = 1;
       context_.Log(48);
       Print(u"\n ERROR detected!!");
+      Damaged(u"the package ends inside this block");
       BlockFailed();
       return true;
     }
@@ -147,6 +180,7 @@ class BlockLoop {
       state_.last_block_result = status == package::BlockStatus::kTooLarge ? kBlockTooLarge : 1;
       context_.Log(48);
       Print(u"\n ERROR detected!!");
+      Damaged(u"the block's data cannot be unpacked");
       BlockFailed();
       return true;
     }
@@ -154,6 +188,7 @@ class BlockLoop {
     if (crc != header.crc) {
       Print(u"\n CRC MISMATCH! Stored: 0x%08X vs Calculated: 0x%08X\n", header.crc, crc);
       state_.last_block_result = kBlockCrcMismatch;
+      Damaged(u"the block's data does not match its checksum");
       context_.Log(48);
       Print(u"\n ERROR detected!!");
       BlockFailed();
@@ -162,6 +197,7 @@ class BlockLoop {
     Print(u"\n CRC Ok! Stored: 0x%08X vs Calculated: 0x%08X\n", header.crc, crc);
     state_.last_block_result = kOk;
     writer_.Consume(data_, header.file_indexes);
+    if (writer_.package_fault() != nullptr) Damaged(writer_.package_fault());
     return true;
   }
 
@@ -172,6 +208,7 @@ class BlockLoop {
     uint32_t end = 0;
     if (!ReadU32(in_, indexes) || !ReadU32(in_, end)) {
       state_.stop_result = kPackageEndedEarly;
+      Damaged(u"the package ends inside this delta record");
       return false;
     }
     const size_t new_index = package::Qtb3NewIndex(indexes);
@@ -181,11 +218,13 @@ class BlockLoop {
     if (new_index >= new_files.size() || old_index >= old_files.size()) {
       context_.Log(49);
       state_.stop_result = kBadBlockIndex;
+      Damaged(u"a delta record names a file the package does not list");
       return false;
     }
     // A record that ends where it starts would be read forever.
     if (end <= record_start + package::kQtb3StreamsOffset) {
       state_.stop_result = kPackageEndedEarly;
+      Damaged(u"a delta record's length is wrong");
       return false;
     }
     const FileEntry& new_entry = new_files[new_index];
@@ -206,6 +245,7 @@ class BlockLoop {
   bool SeekTo(uint64_t end) {
     if (!in_.Seek(end)) {
       state_.stop_result = kPackageEndedEarly;
+      Damaged(u"the package ends inside this delta record");
       return false;
     }
     return true;
@@ -263,12 +303,8 @@ class BlockLoop {
     const bool with_backup = context_.in_place && !context_.backup_root.empty();
     BackupOutcome backup;
     if (with_backup) {
-      backup = BackupFile(context_, old_index, new_index);
-      if (backup.result != kOk) {
-        ++context_.counters.backup_warnings;
-      } else {
-        source = backup.path;
-      }
+      backup = PlanBackup(context_, new_index);
+      if (backup.reused) source = backup.path;
     }
     const uint64_t uleb_position = in_.Position();
     Print(u"\n\n Brambleworth Decoding Pos = %lld\n", uleb_position);
@@ -312,13 +348,17 @@ class BlockLoop {
     if (result == kOk) {
       context_.verified[new_index] = true;
       ++context_.counters.files_written;
+      if (with_backup) QueueBackup(context_, old_index, backup);
     }
     context_.Log(result == kOk ? 60 : 61);
+    if (IsRecordFault(result)) {
+      Damaged(u"a delta record does not rebuild its file");
+    } else if (result != kOk && context_.first_unwritten.empty()) {
+      context_.first_unwritten = context_.NewRelative(new_index);
+    }
     if (result != kOk) {
-      if (with_backup) UndoBackup(context_, old_index, new_index);
       context_.Log(48);
       Print(u"\n WARNING. File could not be UPDATED!!");
-      if (with_backup) Print(u"\n Performing reverse backedup procedure!!");
       ++context_.counters.update_errors;
     }
     return result;

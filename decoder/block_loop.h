@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "decoder/decode_context.h"
 #include "package/byte_source.h"
@@ -18,6 +19,11 @@ struct BlockLoopState {
   // larger than B, no memory): the finishing steps are then skipped.
   uint32_t stop_result = 0;
   uint32_t crc_failures = 0;
+  // The first fault the package itself is to blame for (not the folder, not
+  // the disk): the number of its block, counted from 1, and what was wrong.
+  // 0 when there was none.
+  uint32_t damaged_block = 0;
+  std::u16string damage;
 };
 
 // Runs the loop with `package` positioned after the lists section. The files

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "decoder/decoder_constants.h"
+#include "decoder/delta_decoder.h"
 #include "decoder/disk.h"
 #include "decoder/test_support/decoder_test_support.h"
 
@@ -111,29 +112,51 @@ TEST_F(CopyPassTest, TwoThreadsGiveWhatOneGives) {
   }
 }
 
-TEST_F(CopyPassTest, ASourceChangedSinceTheBuildIsACopyWarningOnEitherPath) {
-  // Same sizes, other bytes: only the CRC-32C of the copy tells (a small
-  // file and one over a copy piece).
+TEST_F(CopyPassTest, ASourceChangedSinceTheBuildStopsTheUpdateBeforeAnythingLands) {
+  // Same sizes, other bytes: only the CRC-32C tells (a small file and one
+  // over a copy piece).
   const std::string changed[] = {"same/d1/e1/f5.bin", "same/d1/e1/f9.bin"};
-  for (const std::string& name : changed) {
-    std::string bytes = ReadFile(old_ / name);
-    bytes[bytes.size() - 1] ^= 0x40;
-    WriteFile(old_ / name, bytes);
+  const auto change = [&] {
+    for (const std::string& name : changed) {
+      std::string bytes = ReadFile(old_ / name);
+      bytes[bytes.size() - 1] ^= 0x40;
+      WriteFile(old_ / name, bytes);
+    }
+  };
+
+  // Changed before the update: the check before writing finds the first one
+  // and nothing is made.
+  change();
+  for (const bool one_thread : {true, false}) {
+    std::string detail;
+    ApplyOptions options;
+    options.error_detail = &detail;
+    const Outcome outcome = Apply(one_thread, options);
+    EXPECT_EQ(outcome.result, kWrongFolder);
+    EXPECT_TRUE(outcome.tree.empty());
+    EXPECT_NE(detail.find("'same\\d1\\e1\\f5.bin' was changed since the version this update applies to was "
+                          "installed; restore it"),
+              std::string::npos)
+        << detail;
   }
-  const Outcome one = Apply(true, {});
-  const Outcome two = Apply(false, {});
-  for (const Outcome* outcome : {&one, &two}) {
-    EXPECT_NE(outcome->result, kOk);
-    EXPECT_NE(outcome->narration.find("2 COPY WARNING(s)"), std::string::npos);
-    for (const std::string& name : changed) EXPECT_FALSE(outcome->tree.contains(name)) << name;
-    EXPECT_EQ(outcome->counts.at("copied"), 30 + 9 + 9 - 2);
+  change();  // back as it was
+
+  // Changed after that check, while the update runs (as the delta of upd.bin
+  // starts): the copies find it, and nothing of the update lands.
+  DeltaDecodeSettings settings;
+  settings.before_commands = [&](std::u16string_view) { change(); };
+  std::vector<Outcome> outcomes;
+  for (const bool one_thread : {true, false}) {
+    SetDeltaDecodeSettings(settings);
+    outcomes.push_back(Apply(one_thread, {}));
+    SetDeltaDecodeSettings({});
+    change();
   }
-  // Everything else landed, and no work file was left behind.
-  Tree expected = Snapshot(new_);
-  for (const std::string& name : changed) expected.erase(name);
-  ExpectSameTree(expected, one.tree);
-  ExpectSameTree(expected, two.tree);
-  EXPECT_EQ(one.narration, two.narration);
+  for (const Outcome& outcome : outcomes) {
+    EXPECT_NE(outcome.result, kOk);
+    EXPECT_TRUE(outcome.tree.empty());
+  }
+  EXPECT_EQ(outcomes[0].narration, outcomes[1].narration);
 }
 
 }  // namespace

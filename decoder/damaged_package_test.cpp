@@ -173,6 +173,58 @@ TEST_F(DamagedPackageTest, DamageGivesItsResultCode) {
   }
 }
 
+// In place, a package damaged anywhere in its blocks changes nothing, whatever
+// the options, and the error blames the package, not a file of the folder.
+TEST_F(DamagedPackageTest, DamageFoundMidwayLeavesAnInPlaceFolderAsItWas) {
+  const std::string good = Built();
+  const Layout layout = Parse(good);
+  ASSERT_GE(layout.qtb1.size(), 2u);
+  ASSERT_FALSE(layout.qtb3.empty());
+  // The last delta record: every file before it has been rebuilt by then.
+  const size_t record = layout.qtb3.back();
+  const size_t record_end = package::LoadU32(reinterpret_cast<const uint8_t*>(good.data()) + record + 8);
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  };
+  auto flip = [](size_t at) {
+    return [at](std::string& b) { b[at] = static_cast<char>(b[at] ^ 0x5A); };
+  };
+  const Case damages[] = {
+      {"last new-file block's data", flip(layout.qtb1.back() + 40)},
+      {"last delta record's streams", flip((record + record_end) / 2)},
+      {"package cut before the trailer", [&](std::string& b) { b.resize(layout.trailer); }},
+      {"last block truncated", [&](std::string& b) { b.resize(layout.trailer - 3); }},
+  };
+  struct Mode {
+    const char* name;
+    ApplyOptions options;
+  };
+  ApplyOptions with_backup;
+  with_backup.backup = 1;
+  ApplyOptions with_verify;
+  with_verify.always_verify_crc = 1;
+  const Mode modes[] = {{"plain", {}}, {"backup", with_backup}, {"verify", with_verify}};
+  const Tree before = Snapshot(old_);
+  for (const Case& c : damages) {
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + m.name);
+      std::string bytes = good;
+      c.damage(bytes);
+      WriteFile(package_, bytes);
+      const fs::path target = scratch_ / "targets" / (std::string(c.name) + " " + m.name);
+      CopyTree(old_, target);
+      std::string detail;
+      ApplyOptions options = m.options;
+      options.error_detail = &detail;
+      EXPECT_NE(ApplyPackage(package_, target, target, options), kOk);
+      ExpectSameTree(before, Snapshot(target));
+      EXPECT_NE(detail.find("the package 'update.bwp' is damaged at block "), std::string::npos) << detail;
+      EXPECT_NE(detail.find("download it again"), std::string::npos) << detail;
+    }
+  }
+}
+
 TEST_F(DamagedPackageTest, CopyBlockGathersOldFilesIntoNewOnes) {
   // The encoder stores "joined.bin" in a new-file block; the same bytes can
   // come from the two OLD files it is made of.

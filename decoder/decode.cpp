@@ -15,6 +15,7 @@
 #include "decoder/delta_decoder.h"
 #include "decoder/finishing.h"
 #include "decoder/kind_change_steps.h"
+#include "decoder/landing.h"
 #include "decoder/precheck.h"
 #include "decoder/target_guard.h"
 #include "decoder/rollback.h"
@@ -127,13 +128,14 @@ uint32_t CheckPaths(const DecodeContext& context) {
   return kUnsafePath;
 }
 
-uint32_t CheckDiskSpace(const DecodeContext& context, const Overrides& overrides) {
+uint32_t CheckDiskSpace(const DecodeContext& context) {
   context.Log(30);
+  // Every file the update writes is staged whole beside its place before any
+  // OLD file goes, so the staged files need room all at once; in place, an
+  // unchanged file is not written. Backups are moves and take no room.
   uint64_t needed = 0;
-  for (const FileEntry& entry : context.new_list.files) {
-    needed += entry.size;
-    if (overrides.backup != 0 && entry.action == ActionType::kUpd) needed += entry.size;
-  }
+  for (const FileEntry& entry : context.new_list.files)
+    if (!(context.requested_in_place && entry.action == ActionType::kSame)) needed += entry.size;
   if (needed == 0) {
     context.Log(38);
     return kOk;
@@ -154,34 +156,11 @@ uint32_t CheckDiskSpace(const DecodeContext& context, const Overrides& overrides
   context.Log(31, context.target_folder);
   Print(u" Failed! Not enough diskspace for %lld bytes!\n", shortfall);
   context.Progress(kProgressErrorDetail,
-                   Format(u"not enough free disk space for the update in '%s': %lld more bytes are needed. "
-                          u"Nothing was changed.", context.target_folder, static_cast<int64_t>(shortfall)),
+                   Format(u"not enough free disk space for the update in '%s': it stages %lld bytes before "
+                          u"replacing anything, %lld more than are free. Nothing was changed.",
+                          context.target_folder, static_cast<int64_t>(needed), static_cast<int64_t>(shortfall)),
                    kNotEnoughDiskSpace);
   return kNotEnoughDiskSpace;
-}
-
-void CreateFolders(DecodeContext& context) {
-  context.Progress(kProgressCreatingFolders);
-  if (!platform::IsDirectory(context.new_folder)) disk::CreateDirectories(context.new_folder);
-  const auto& folders = context.new_list.folders;
-  Print(u"\n Creating Folders from Folders List {%ld items}\n", folders.size());
-  context.Log(39);
-  uint32_t failures = 0;
-  for (const std::u16string& folder : folders) {
-    if (folder.empty()) continue;
-    const std::u16string path = context.new_folder + folder + u"\\";
-    if (!platform::IsDirectory(path) && !disk::CreateDirectories(path).ok()) {
-      ++failures;
-      context.Log(41, folder);
-      Print(u"\n Unable to create folder: %-60s [res = %d]", path, failures);
-      ++context.counters.folder_warnings;
-    } else {
-      context.Log(40, folder);
-      Print(u"\n Creating folder: %-60s [res = %d]", path, failures);
-    }
-  }
-  context.Log(failures > 0 ? 43 : 42);
-  Print(u"\n Done, res = %d [%s]\n", failures, failures > 0 ? u"Some folders could not be created" : u"All OK!");
 }
 
 // In place, a NEW file whose path the OLD version filled with other content of
@@ -201,7 +180,7 @@ void MarkSizeAmbiguous(DecodeContext& context) {
 }
 
 // Everything that may refuse the update, before the first byte is written.
-uint32_t CheckBeforeWriting(DecodeContext& context, const DecodeArguments& arguments) {
+uint32_t CheckBeforeWriting(DecodeContext& context) {
   if (!context.follow_links) {
     if (const uint32_t result = CheckNoLinks(context); result != kOk) return result;
   }
@@ -211,7 +190,7 @@ uint32_t CheckBeforeWriting(DecodeContext& context, const DecodeArguments& argum
   RecoverInterruptedRun(context);
   if (const uint32_t result = CheckStartingPoint(context); result != kOk) return result;
   if (const uint32_t result = PrepareKindChanges(context); result != kOk) return result;
-  if (const uint32_t result = CheckDiskSpace(context, arguments.overrides); result != kOk) return result;
+  if (const uint32_t result = CheckDiskSpace(context); result != kOk) return result;
   if (context.options.rollback && !RedirectForRollback(context)) return kUpdateErrors;
   return kOk;
 }
@@ -241,6 +220,8 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, pac
 
   const package::OptionsBlock& options = front.options;
   context.options_record = options.record;
+  const auto& v = front.preamble.old_version;
+  context.old_version = Format(u"%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
   context.Log(options.record.overrides_allowed != 0 ? 120 : 121);
   context.block_buffer_size = options.block_buffer_size;
   if (context.block_buffer_size == 0) {
@@ -291,28 +272,38 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, pac
   auto lock = LockTarget(context, (arguments.flags & BW_DECODE_FLAG_NO_WAIT) == 0);
   if (!lock.ok()) return kTargetBusy;
   context.follow_links = (arguments.flags & BW_DECODE_FLAG_FOLLOW_LINKS) != 0;
-  if (const uint32_t result = CheckBeforeWriting(context, arguments); result != kOk) {
+  if (const uint32_t result = CheckBeforeWriting(context); result != kOk) {
     lock->RemoveIfCreatedAndEmpty();
     return result;
   }
   if (context.in_place) {
     HoldOverwrittenCopySources(context);
-    RemoveReplacedKinds(context);
+    if (!SetAsideReplacedKinds(context)) {
+      const std::u16string path = context.target_folder + context.kind_changes.front().path;
+      AbandonStaged(context);
+      context.Report(Format(u"the old items where the new version changes a file into a folder or back (such as "
+                            u"'%s') could not be set aside. Nothing was changed.",
+                            path),
+                     kUpdateErrors);
+      return kUpdateErrors;
+    }
   }
   CreateFolders(context);
 
   BlockLoopState loop = RunBlockLoop(context, in);
   if (loop.stop_result != kOk) {
     Print(u"\n\n Decoding stopped early (result %d).\n", static_cast<int32_t>(loop.stop_result));
-    // What the loop completed before it stopped still lands.
-    context.counters.update_errors += static_cast<uint32_t>(context.FlushCommits().size());
+    // Nothing of an update that stopped early lands.
     if (context.options.rollback) {
       RemoveRollbackFolder(context);
       RemoveWorkFiles(context);
+    } else {
+      AbandonStaged(context);
     }
+    ReportNotLanded(context, arguments, loop, loop.stop_result);
     return loop.stop_result;
   }
-  return FinishDecode(context, in, loop);
+  return FinishDecode(context, arguments, in, loop);
 }
 
 }  // namespace bw::decoder

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "brambleworth_types.h"
@@ -78,6 +79,8 @@ struct DecodeContext {
   std::u16string new_folder;     // where this decode builds; the rollback folder when redirected
   std::u16string target_folder;  // the NEW folder as requested
   std::u16string backup_root;    // empty when no backup is made
+  // The version the package updates, as "1.10.100.1000", for messages.
+  std::u16string old_version;
 
   package::DecodedFileList old_list;
   package::DecodedFileList new_list;
@@ -144,8 +147,26 @@ struct DecodeContext {
   disk::CommitBatch commits;
   // In place: paths whose kind changes and whose OLD item is still there.
   std::vector<package::KindChange> kind_changes;
+  // In place without rollback, until the update lands: the OLD items of kind
+  // changes, under their journaled work names.
+  struct SetAside {
+    std::u16string work;      // full path
+    std::u16string relative;  // where it stood
+    bool folder = false;
+    bool moved = false;
+  };
+  std::vector<SetAside> set_aside;
+  // OLD files to move into the backup folder as the update lands (full
+  // paths: the file, its backup).
+  std::vector<std::pair<std::u16string, std::u16string>> queued_backups;
+  // Folders this decode created for the new version, in the order made: an
+  // update that fails removes them again (those still empty).
+  std::vector<std::u16string> created_folders;
   // Legacy files that could not be deleted (relative paths).
   std::vector<std::u16string> legacy_left;
+  // The first NEW file (relative path) that could not be written or copied
+  // for a cause other than the package: for the failure's one sentence.
+  std::u16string first_unwritten;
   // Renames every committed file into place; returns the final paths whose
   // rename failed (their work files stay, journaled).
   std::vector<std::u16string> FlushCommits();

@@ -153,11 +153,17 @@ class Output {
     while (written_ < total_) {
       const size_t at = RingAt(written_);
       const size_t take = static_cast<size_t>(std::min<uint64_t>(total_ - written_, ring_size_ - at));
-      if (!file_.Write(std::span<const uint8_t>(ring_ + at, take)).ok()) return false;
+      if (!file_.Write(std::span<const uint8_t>(ring_ + at, take)).ok()) {
+        write_failed_ = true;
+        return false;
+      }
       written_ += take;
     }
     return true;
   }
+
+  // The disk refused bytes (full, gone read-only): not the record's fault.
+  bool write_failed() const { return write_failed_; }
 
   uint64_t total() const { return total_; }
   uint32_t adler() {
@@ -170,6 +176,7 @@ class Output {
   }
 
  private:
+  bool write_failed_ = false;
   size_t RingAt(uint64_t offset) const { return static_cast<size_t>(offset % ring_size_); }
 
   void Sum() {
@@ -537,6 +544,9 @@ uint32_t DecodeDeltaRecord(const DeltaJob& job, disk::PartialFile& out) {
   if (!whole) result = kDeltaSeekFailed;
   commands_lock.unlock();
   if (!output.Flush() && result == kOk) result = kDeltaNewCreateFailed;
+  // A write the disk refused shows up as an overlong output above; name it
+  // for what it is, so the package is not blamed for a full disk.
+  if (output.write_failed()) result = kDeltaNewCreateFailed;
   if (result == kOk) {
     const bool match = output.adler() == header.new_adler;
     Print(u"\n\n Checking Adler32: 0x%08X vs 0x%08X: %s\n", header.new_adler, output.adler(),

@@ -289,6 +289,13 @@ std::vector<std::u16string> CommitBatch::PendingFinals() const {
   return finals;
 }
 
+void CommitBatch::Abandon() {
+  for (auto& [work, final, journal] : pending_) {
+    if (DeleteFile(work).ok() && journal != nullptr) journal->Settled(work);
+  }
+  pending_.clear();
+}
+
 std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* renamed) {
   std::vector<std::u16string> failed;
   if (pending_.empty()) return failed;

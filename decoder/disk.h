@@ -116,6 +116,10 @@ class CommitBatch {
   // Final paths whose rename failed (their work files stay, journaled);
   // those renamed go to `renamed` when given.
   std::vector<std::u16string> Flush(std::vector<std::u16string>* renamed = nullptr);
+  // The update will not land: every waiting work file is deleted (one that
+  // cannot be stays journaled for the next run) and the final names keep
+  // what they hold.
+  void Abandon();
 
  private:
   struct Pending {

@@ -14,6 +14,7 @@
 #include "decoder/decoder_constants.h"
 #include "decoder/disk.h"
 #include "decoder/kind_change_steps.h"
+#include "decoder/landing.h"
 #include "decoder/result_check.h"
 #include "decoder/rollback.h"
 #include "package/block_stream.h"
@@ -181,6 +182,7 @@ std::optional<CopyOrder> DecideCopy(DecodeContext& context, ActionType action, s
 void CountCopy(DecodeContext& context, size_t i, uint32_t result) {
   if (result != kOk) {
     ++context.counters.copy_warnings;
+    if (context.first_unwritten.empty()) context.first_unwritten = context.NewRelative(i);
   } else {
     context.verified[i] = true;  // the copy compared its bytes with the list
     ++context.counters.files_copied;
@@ -270,7 +272,7 @@ void CopyPass(DecodeContext& context, ActionType action, uint32_t progress) {
 // copy a warning.
 void LandFiles(DecodeContext& context, const std::vector<std::u16string>& loop_files) {
   const std::unordered_set<std::u16string> from_loop(loop_files.begin(), loop_files.end());
-  for (const auto& failed : context.FlushCommits()) {
+  for (const auto& failed : context.redirected() ? context.FlushCommits() : LandStaged(context)) {
     if (from_loop.contains(failed)) {
       ++context.counters.update_errors;
     } else {
@@ -367,35 +369,62 @@ void HoldOverwrittenCopySources(DecodeContext& context) {
   }
 }
 
-uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, const BlockLoopState& loop) {
+void ReportNotLanded(const DecodeContext& context, const DecodeArguments& arguments, const BlockLoopState& loop,
+                     uint32_t result) {
+  const std::u16string_view kept =
+      context.options.rollback ? u"The folder keeps the previous version." : u"Nothing was changed.";
+  if (loop.damaged_block != 0) {
+    const std::u16string name(SplitPath(arguments.package_path).name);
+    context.Report(Format(u"the package '%s' is damaged at block %d (%s); download it again. %s", name,
+                          loop.damaged_block, loop.damage, kept),
+                   result);
+  } else if (!context.first_unwritten.empty()) {
+    context.Report(Format(u"'%s' could not be made in '%s' (result %d), so the update did not complete. %s",
+                          context.first_unwritten, context.target_folder, static_cast<int32_t>(result), kept),
+                   result);
+  } else {
+    context.Report(Format(u"the update could not be completed (result %d). %s", static_cast<int32_t>(result), kept),
+                   result);
+  }
+}
+
+uint32_t FinishDecode(DecodeContext& context, const DecodeArguments& arguments, package::ByteSource& package,
+                      const BlockLoopState& loop) {
   if (!loop.ended_at_trailer)
     Print(u"\n\n Unknown Block MARKER %d at pos: %lld\n\n", loop.end_tag, package.Position());
   if (loop.crc_failures > 0) Print(u"\n %d CRC Not Checked files!", loop.crc_failures);
 
   uint32_t result = kOk;
   bool errors = context.counters.update_errors > 0 || loop.last_block_result != kOk;
-  // After a failed block the completed files land at once and nothing is
-  // copied; otherwise they wait for the copies, so one sync serves both.
-  if (errors) context.counters.update_errors += static_cast<uint32_t>(context.FlushCommits().size());
+  // Without rollback everything is staged beside its place and lands at once
+  // (with rollback, in the rollback folder, which the swap brings in).
+  const bool staged = !context.redirected();
+  bool landed = false;
   if (!errors) {
     const std::vector<std::u16string> loop_files = context.commits.PendingFinals();
-    // With rollback, folders and zero-sized files go straight into the
-    // target once the swap is done.
-    if (!context.redirected()) {
-      if (context.options.create_empty_folders) CreateEmptyFolders(context, context.new_folder);
-      if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.new_folder);
-    }
-    if (context.requested_in_place && !context.redirected()) {
-      RefreshUnchangedFiles(context);
+    if (context.requested_in_place && staged) {
+      context.Progress(kProgressCopySame);
     } else {
       CopyPass(context, ActionType::kSame, kProgressCopySame);
     }
-    if (context.requested_in_place && !context.redirected()) context.Progress(kProgressCopySame);
     CopyPass(context, ActionType::kCpy1, kProgressCopyCpy1);
     CopyPass(context, ActionType::kCpy2, kProgressCopyCpy2);
-    LandFiles(context, loop_files);
-    errors = context.counters.update_errors > 0;
+    // A copy that failed would leave the new version incomplete: in place,
+    // nothing lands then.
+    if (!staged || context.counters.copy_warnings == 0) {
+      LandFiles(context, loop_files);
+      landed = true;
+    }
+    errors = context.counters.update_errors > 0 || context.counters.copy_warnings > 0;
+    if (landed && staged) {
+      // After the landing: a zero-sized file may take the name of an OLD file
+      // that had content, and unchanged files get their attributes and time.
+      if (context.options.create_empty_folders) CreateEmptyFolders(context, context.new_folder);
+      if (context.options.create_zero_sized_files) CreateZeroSizedFiles(context, context.new_folder);
+      if (context.requested_in_place) RefreshUnchangedFiles(context);
+    }
   }
+  if (errors && staged && !landed) AbandonStaged(context);
   if (errors) {
     Print(u"\n\n UPDATE Errors present!");
     // A decode whose last block went well still failed somewhere: say so.
@@ -433,8 +462,11 @@ uint32_t FinishDecode(DecodeContext& context, package::ByteSource& package, cons
   if (context.options.rollback) RemoveRollbackFolder(context);
 
   // Success is claimed only for what is really there. With rollback and an
-  // error, the target was never changed and keeps the previous version.
-  const bool target_changed = !context.options.rollback || (result != kRollbackSwapFailed && !errors);
+  // error, or an update that did not land, the target was never changed and
+  // keeps the previous version.
+  const bool target_changed =
+      staged ? landed : !context.options.rollback || (result != kRollbackSwapFailed && !errors);
+  if (!target_changed && errors) ReportNotLanded(context, arguments, loop, result);
   if (target_changed && result != kResultUnverified) {
     const std::vector<Shortfall> shortfalls = CheckResult(context);
     if (!shortfalls.empty()) {

@@ -146,54 +146,96 @@ std::vector<std::u16string> FilesRemovedByKindChanges(const DecodeContext& conte
   return removed;
 }
 
-void RemoveReplacedKinds(DecodeContext& context) {
+bool SetAsideReplacedKinds(DecodeContext& context) {
+  Journal& journal = *context.journal;
   const std::u16string& root = context.target_folder;
-  // A file goes into the backup folder when there is one, as a replaced file would.
-  auto remove_file = [&](const std::u16string& relative) {
-    const std::u16string path = root + relative;
-    if (!platform::IsRegularFile(path)) return;
-    if (!context.backup_root.empty()) {
-      const std::u16string backup = context.backup_root + relative;
-      if (!platform::Exists(backup) && disk::CreateDirectories(ParentPath(backup)).ok() &&
-          disk::MoveReplace(path, backup).ok()) {
-        ++context.counters.files_deleted;
-        return;
-      }
-    }
-    Print(u"\n Removing '%s': the new version has no file there", path);
-    if (disk::DeleteFile(path).ok()) ++context.counters.files_deleted;
-  };
+  // Every item is named in the journal, durably, before the first one moves:
+  // a run killed in the middle gives them all back.
   for (const auto& change : context.kind_changes) {
-    if (change.file_becomes_folder) {
-      remove_file(change.path);
-      continue;
-    }
-    std::vector<std::u16string> files;
-    for (size_t i = 0; i < context.old_list.files.size(); ++i) {
-      std::u16string relative = context.OldRelative(i);
-      if (Below(relative, change.path)) files.push_back(std::move(relative));
-    }
-    for (const auto& file : files) remove_file(file);
-    // Then the folders, innermost first; the check before writing made sure
-    // nothing else lives in them.
-    std::vector<std::u16string> folders;
-    for (const auto& folder : context.old_list.folders)
-      if (Below(folder, change.path)) folders.push_back(folder);
-    for (const auto& file : files)
-      for (std::u16string_view f = ParentPath(file); Below(f, change.path); f = ParentPath(f))
-        folders.emplace_back(f);
-    std::sort(folders.begin(), folders.end(), [](const std::u16string& a, const std::u16string& b) {
-      return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const auto& folder : folders)
-      if (platform::IsDirectory(root + folder)) disk::RemoveDirectory(root + folder);
-    Print(u"\n Removing folder '%s': the new version has a file there", root + change.path);
-    disk::RemoveDirectory(root + change.path);
+    const std::u16string final = root + change.path;
+    auto work = journal.Reserve(WorkKind::kSetAside, final);
+    if (!work.ok()) return false;
+    context.set_aside.push_back({std::move(work).value(), change.path, !change.file_becomes_folder, false});
+  }
+  if (context.set_aside.empty()) return true;
+  if (!journal.Sync().ok()) return false;
+  for (DecodeContext::SetAside& item : context.set_aside) {
+    Print(u"\n Setting aside %s '%s': the new version has a %s there", item.folder ? u"folder" : u"file",
+          root + item.relative, item.folder ? u"file" : u"folder");
+    if (!disk::Move(root + item.relative, item.work).ok()) return false;
+    item.moved = true;
   }
   std::vector<std::u16string> parents;
-  for (const auto& change : context.kind_changes) parents.emplace_back(ParentPath(root + change.path));
+  for (const auto& item : context.set_aside) parents.emplace_back(ParentPath(root + item.relative));
   disk::SyncFolders(parents);
+  return true;
+}
+
+bool RestoreSetAside(DecodeContext& context) {
+  const std::u16string& root = context.target_folder;
+  bool all = true;
+  for (auto it = context.set_aside.rbegin(); it != context.set_aside.rend(); ++it) {
+    if (!it->moved) continue;
+    const std::u16string final = root + it->relative;
+    // What this run made in its place (an empty folder where the file was)
+    // goes first; anything else there is not ours, and the journal keeps the
+    // item for the next run.
+    if (it->folder) {
+      if (platform::IsRegularFile(final)) {
+        all = false;
+        continue;
+      }
+    } else if (platform::IsDirectory(final)) {
+      disk::RemoveDirectory(final);
+    }
+    Print(u"\n Restoring '%s'", final);
+    if (disk::Move(it->work, final).ok()) {
+      context.journal->Settled(it->work);
+      it->moved = false;
+    } else {
+      all = false;
+    }
+  }
+  context.set_aside.clear();
+  return all;
+}
+
+void DisposeSetAside(DecodeContext& context) {
+  if (context.set_aside.empty()) return;
+  Journal& journal = *context.journal;
+  // From here a killed run deletes the set-aside items instead of restoring
+  // them: the new version is in place.
+  if (!journal.RecordCommit().ok() || !journal.Sync().ok()) return;  // they stay, journaled, and go next run
+  for (const DecodeContext::SetAside& item : context.set_aside) {
+    if (!item.moved) continue;
+    std::vector<std::u16string> files;
+    if (item.folder) {
+      for (size_t i = 0; i < context.old_list.files.size(); ++i) {
+        std::u16string relative = context.OldRelative(i);
+        if (Below(relative, item.relative)) files.push_back(std::move(relative));
+      }
+    } else {
+      files.push_back(item.relative);
+    }
+    if (!context.backup_root.empty()) {
+      // Files go into the backup folder, as a replaced file would.
+      for (const auto& relative : files) {
+        const std::u16string from = item.folder ? item.work + relative.substr(item.relative.size()) : item.work;
+        const std::u16string backup = context.backup_root + relative;
+        if (platform::IsRegularFile(from) && !platform::Exists(backup) &&
+            disk::CreateDirectories(ParentPath(backup)).ok())
+          disk::MoveReplace(from, backup);
+      }
+    }
+    Print(u"\n Removing '%s': the new version has a %s there", context.target_folder + item.relative,
+          item.folder ? u"file" : u"folder");
+    const bool removed = item.folder ? disk::RemoveTree(item.work).ok() : disk::DeleteFile(item.work).ok();
+    if (removed) {
+      journal.Settled(item.work);
+      context.counters.files_deleted += static_cast<uint32_t>(files.size());
+    }
+  }
+  context.set_aside.clear();
 }
 
 }  // namespace bw::decoder

@@ -19,9 +19,19 @@ namespace bw::decoder {
 // (kWrongFolder).
 uint32_t PrepareKindChanges(DecodeContext& context);
 
-// Without rollback: removes each OLD item in the way (a folder with its
-// listed content), moving files into the backup folder when backups are on.
-void RemoveReplacedKinds(DecodeContext& context);
+// Without rollback, before anything is staged: sets each OLD item in the way
+// (a folder with its listed content) aside under a journaled work name, so
+// the new item's place is free and the old one can still come back. False
+// when that fails (what was set aside stays recorded in the context).
+bool SetAsideReplacedKinds(DecodeContext& context);
+
+// The update failed before landing: every set-aside item gets its name back.
+// False when one could not (it stays journaled for the next run).
+bool RestoreSetAside(DecodeContext& context);
+
+// The update landed: the set-aside items go (their files into the backup
+// folder when backups are on).
+void DisposeSetAside(DecodeContext& context);
 
 // OLD files a kind change removes (relative paths): a copy from one of them
 // must be held first.

@@ -35,6 +35,7 @@ void NewFileWriter::Consume(std::span<const uint8_t> data, std::span<const uint3
 bool NewFileWriter::Open(uint32_t index) {
   if (index >= context_.new_list.files.size()) {
     running_ = false;
+    if (fault_ == nullptr) fault_ = u"a block names a file the package does not list";
     return false;
   }
   const FileEntry& entry = context_.new_list.files[index];
@@ -117,6 +118,7 @@ void NewFileWriter::Complete() {
           file.crc);
     if (!match) {
       ++crc_failures_;
+      if (fault_ == nullptr) fault_ = u"a file's data does not match its checksum";
       context_.Log(77);
       // The final name keeps what it had; the next run writes the file again.
       file.file.Abandon();
@@ -137,12 +139,16 @@ void NewFileWriter::Complete() {
 void NewFileWriter::MarkFailed() {
   current_->failed = true;
   ++context_.counters.update_errors;
+  if (context_.first_unwritten.empty()) context_.first_unwritten = context_.NewRelative(current_->index);
 }
 
 void NewFileWriter::Finish() {
   if (current_) {
     // The stream ended inside this file (a block was lost): it is not done.
-    if (!current_->passing_over && !current_->failed) ++context_.counters.update_errors;
+    if (!current_->passing_over && !current_->failed) {
+      ++context_.counters.update_errors;
+      if (fault_ == nullptr) fault_ = u"the blocks end inside a file";
+    }
     current_->file.Abandon();
     current_.reset();
   }

@@ -31,6 +31,9 @@ class NewFileWriter {
   // every block is ignored.
   bool running() const { return running_; }
   uint32_t crc_failures() const { return crc_failures_; }
+  // The first fault that lies in the package's data (a file it does not
+  // list, data that does not match its file's checksum), or null.
+  const char16_t* package_fault() const { return fault_; }
 
  private:
   struct Current {
@@ -57,6 +60,7 @@ class NewFileWriter {
   std::optional<Current> current_;
   bool running_ = true;
   uint32_t crc_failures_ = 0;
+  const char16_t* fault_ = nullptr;
 };
 
 }  // namespace bw::decoder

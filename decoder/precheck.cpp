@@ -12,6 +12,9 @@ namespace {
 struct Problem {
   std::u16string path;  // relative to the OLD folder
   const char16_t* why;
+  // The file is there at its size with other content: edited since the
+  // version was installed, not a wrong folder.
+  bool edited = false;
 };
 
 class StartingPoint {
@@ -73,9 +76,9 @@ class StartingPoint {
     for (const auto& hold : holds_[relative])
       if (context_.Holds(hold, old_entry.size, old_entry.crc, true)) return;
     const auto& fact = context_.Fact(context_.OldPath(old_index), false);
-    problems_.push_back({relative, !fact.regular ? u"is missing" : fact.size != old_entry.size
-                                                                       ? u"has another size"
-                                                                       : u"has other content"});
+    const bool edited = fact.regular && fact.size == old_entry.size;
+    problems_.push_back({relative, !fact.regular ? u"is missing" : !edited ? u"has another size" : u"has other content",
+                         edited});
   }
 
   void CheckUnchanged(size_t new_index) {
@@ -83,11 +86,19 @@ class StartingPoint {
     const std::u16string relative = context_.NewRelative(new_index);
     if (!context_.requested_in_place && context_.Holds(context_.TargetPath(new_index), entry.size, entry.crc, true))
       return;
-    const auto& fact = context_.Fact(context_.old_folder + relative, false);
-    if (fact.regular && fact.size == entry.size) return;
-    problems_.push_back({relative, !fact.regular ? u"is missing (it is unchanged in the new version, so the "
-                                                   u"update does not carry it and cannot restore it)"
-                                                 : u"has another size"});
+    // The update does not carry an unchanged file, so its content is checked
+    // too: a same-size local edit would otherwise survive the update (in
+    // place) or be copied into the new version.
+    const std::u16string path = context_.old_folder + relative;
+    if (context_.Holds(path, entry.size, entry.crc, true)) return;
+    const auto& fact = context_.Fact(path, false);
+    const bool edited = fact.regular && fact.size == entry.size;
+    problems_.push_back({relative,
+                         !fact.regular ? u"is missing (it is unchanged in the new version, so the update does not "
+                                         u"carry it and cannot restore it)"
+                         : !edited     ? u"has another size"
+                                       : u"has other content",
+                         edited});
   }
 
   DecodeContext& context_;
@@ -101,8 +112,16 @@ class StartingPoint {
 uint32_t CheckStartingPoint(DecodeContext& context) {
   const std::vector<Problem> problems = StartingPoint(context).Run();
   if (problems.empty()) return kOk;
-  std::u16string sentence = Format(u"the folder '%s' does not hold the version this update applies to: '%s' %s",
-                                   context.old_folder, problems.front().path, problems.front().why);
+  const Problem& first = problems.front();
+  // A package built without versions names none.
+  const bool versioned = !context.old_version.empty() && context.old_version != u"0.0.0.0";
+  const std::u16string version = versioned ? u"version " + context.old_version : u"the version this update applies to";
+  std::u16string sentence =
+      first.edited ? Format(u"'%s' was changed since %s was installed; restore it (reinstall %s) or install the "
+                            u"new version in full",
+                            first.path, version, versioned ? context.old_version : u"that version")
+                   : Format(u"the folder '%s' does not hold the version this update applies to: '%s' %s",
+                            context.old_folder, first.path, first.why);
   if (problems.size() > 1)
     sentence += Format(u" (and %lld other file(s) differ)", static_cast<int64_t>(problems.size() - 1));
   sentence += u". Nothing was changed.";

@@ -10,8 +10,8 @@
 
 namespace bw::decoder {
 
-// Checks each OLD file a delta or a CPY1 copy starts from by size and
-// CRC-32C, and each unchanged (SAME) file by its size. A file whose NEW place
+// Checks each OLD file a delta or a CPY1 copy starts from, and each
+// unchanged (SAME) file, by size and CRC-32C. A file whose NEW place
 // already holds its NEW content passes, so a rerun after an interruption
 // goes on; so does a source kept by an interrupted run (a backup, a held
 // copy). → kOk, or kWrongFolder after naming the first file that fails and

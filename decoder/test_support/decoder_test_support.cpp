@@ -202,7 +202,7 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
     ToUnits(U16(options.metadata_out), request->metadata_output_path);
     request->save_metadata = 1;
   }
-  if (options.progress_codes != nullptr || options.counts != nullptr) {
+  if (options.progress_codes != nullptr || options.counts != nullptr || options.error_detail != nullptr) {
     request->progress_enabled = 1;
     request->user_data = reinterpret_cast<uint64_t>(&options);
     request->callback = [](const ProgressMessage* message, uint64_t user_data) {
@@ -210,6 +210,8 @@ uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs
       if (asked.progress_codes != nullptr) asked.progress_codes->push_back(message->code);
       if (asked.counts != nullptr && message->code == BW_DECODE_PROGRESS_COUNT)
         (*asked.counts)[Utf16ToUtf8(message->text)] = message->value;
+      if (asked.error_detail != nullptr && message->code == BW_DECODE_PROGRESS_ERROR_DETAIL)
+        *asked.error_detail = Utf16ToUtf8(message->text);
       return 0;
     };
   }

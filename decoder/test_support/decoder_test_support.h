@@ -100,6 +100,7 @@ struct ApplyOptions {
   std::vector<uint32_t>* progress_codes = nullptr;
   std::map<std::string, int64_t>* counts = nullptr;  // the counts reported at the end, by name
   std::string* narration = nullptr;    // receives what the decode prints
+  std::string* error_detail = nullptr;  // the last error sentence the decode sent
 };
 uint32_t ApplyPackage(const fs::path& package, const fs::path& old_dir, const fs::path& new_dir,
                       const ApplyOptions& options = {});
