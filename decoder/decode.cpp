@@ -179,8 +179,31 @@ void MarkSizeAmbiguous(DecodeContext& context) {
   }
 }
 
+// A folder the update cannot write to says so before anything else is tried,
+// in the words a customer can act on.
+uint32_t CheckWritable(const DecodeContext& context) {
+  switch (platform::FolderWriteBlock(context.target_folder)) {
+    case platform::WriteBlock::kNone:
+      return kOk;
+    case platform::WriteBlock::kReadOnlyFileSystem:
+      context.Report(Format(u"'%s' is on a read-only file system, so the update cannot change it; make it writable "
+                            u"(remount it read-write) and run the update again. Nothing was changed.",
+                            context.target_folder),
+                     kCannotCreateNewFile);
+      break;
+    case platform::WriteBlock::kReadOnlyFolder:
+      context.Report(Format(u"the folder '%s' is read-only for this user, so the update cannot change it; run the "
+                            u"update as a user who may write there. Nothing was changed.",
+                            context.target_folder),
+                     kCannotCreateNewFile);
+      break;
+  }
+  return kCannotCreateNewFile;
+}
+
 // Everything that may refuse the update, before the first byte is written.
 uint32_t CheckBeforeWriting(DecodeContext& context) {
+  if (const uint32_t result = CheckWritable(context); result != kOk) return result;
   if (!context.follow_links) {
     if (const uint32_t result = CheckNoLinks(context); result != kOk) return result;
   }

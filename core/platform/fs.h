@@ -145,4 +145,11 @@ Status SetCurrentDirectory(std::u16string_view path);
 // path does not exist yet, its nearest existing parent); nullopt on failure.
 std::optional<uint64_t> FreeDiskSpace(std::u16string_view path);
 
+// Why this process cannot create files in the existing folder `path`, when
+// the system can tell before trying: its file system is mounted read-only,
+// or the folder denies this user writing. Ok otherwise (also where the
+// system cannot tell: Windows answers only when a write is tried).
+enum class WriteBlock : uint8_t { kNone, kReadOnlyFileSystem, kReadOnlyFolder };
+WriteBlock FolderWriteBlock(std::u16string_view path);
+
 }  // namespace bw::platform

@@ -468,4 +468,13 @@ std::optional<uint64_t> FreeDiskSpace(std::u16string_view path) {
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+WriteBlock FolderWriteBlock(std::u16string_view path) {
+  Result<NativePath> native = EncodeNativePath(WithoutTrailingSeparators(path));
+  if (!native || native->empty()) return WriteBlock::kNone;
+  if (::access(native->c_str(), W_OK) == 0) return WriteBlock::kNone;
+  if (errno == EROFS) return WriteBlock::kReadOnlyFileSystem;
+  if (errno == EACCES || errno == EPERM) return WriteBlock::kReadOnlyFolder;
+  return WriteBlock::kNone;
+}
+
 }  // namespace bw::platform

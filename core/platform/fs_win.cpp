@@ -425,4 +425,10 @@ std::optional<uint64_t> FreeDiskSpace(std::u16string_view path) {
   return static_cast<uint64_t>(available.QuadPart);
 }
 
+WriteBlock FolderWriteBlock(std::u16string_view) {
+  // A folder's read-only attribute does not stop writes on Windows, and its
+  // access rights answer only a real attempt.
+  return WriteBlock::kNone;
+}
+
 }  // namespace bw::platform
