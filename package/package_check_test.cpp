@@ -82,21 +82,25 @@ class PackageCheckTest : public ::testing::Test {
     Put(new_dir / "changed.bin", changed);
     Put(new_dir / "fresh.bin", Random(150000, 2));
     Put(new_dir / "small.txt", {'h', 'i'});
-
+    package_ = new std::vector<uint8_t>(Build(BW_METHOD_NORMAL));
+  }
+  // The package of the two folders with `method`.
+  static std::vector<uint8_t> Build(uint8_t method) {
     BuildParameters p{};
-    const fs::path package = *base_ / "update.bwp";
+    const fs::path package = *base_ / ("update" + std::to_string(method) + ".bwp");
     ToUnits(Wide(package), p.output_path);
-    ToUnits(Wide(old_dir), p.old_folder);
-    ToUnits(Wide(new_dir), p.new_folder);
+    ToUnits(Wide(*base_ / "old"), p.old_folder);
+    ToUnits(Wide(*base_ / "new"), p.new_folder);
     p.buffer_size = 65536;
     p.package_format = 1;
+    p.delta_method = method;
     p.options.create_empty_folders = 1;
     p.options.create_zero_sized_files = 1;
     testing_support::QuietNarration quiet;
     ScopedNarrationSink scoped(quiet);
-    ASSERT_EQ(encoder::ComputeDeltaFromFolders(&p), 0u);
+    EXPECT_EQ(encoder::ComputeDeltaFromFolders(&p), 0u);
     std::ifstream in(package, std::ios::binary);
-    package_ = new std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static void TearDownTestSuite() {
     fs::remove_all(*base_);
@@ -137,6 +141,29 @@ TEST_F(PackageCheckTest, AnIntactPackagePassesBothDepths) {
   EXPECT_EQ(r.tally.blocks, 4u);
   EXPECT_EQ(r.tally.data_bytes, 150002u);
   EXPECT_FALSE(r.tally.front_binding);
+}
+
+// Sable and thorough records carry the copy-source bits and copy from the
+// file being built; the check must follow them as the decoder does.
+TEST_F(PackageCheckTest, EveryDeltaMethodWritesPackagesThatPass) {
+  // A changed file that repeats itself far apart, so copies from NEW pay.
+  const std::vector<uint8_t> part = Random(70000, 3);
+  std::vector<uint8_t> old_file = Random(30000, 4);
+  std::vector<uint8_t> new_file = part;
+  new_file.insert(new_file.end(), old_file.begin(), old_file.end());
+  new_file.insert(new_file.end(), part.begin(), part.end());
+  Put(*base_ / "old" / "repeats.bin", old_file);
+  Put(*base_ / "new" / "repeats.bin", new_file);
+  for (const int method : {BW_METHOD_NORMAL, BW_METHOD_SABLE, BW_METHOD_THOROUGH}) {
+    SCOPED_TRACE(method);
+    const std::vector<uint8_t> bytes = Build(static_cast<uint8_t>(method));
+    const Result r = Check(bytes);
+    EXPECT_FALSE(r.structure) << Utf16ToUtf8(r.structure->what);
+    EXPECT_FALSE(r.full) << Utf16ToUtf8(r.full->what);
+    EXPECT_EQ(r.tally.delta_records, 2u);
+  }
+  fs::remove(*base_ / "old" / "repeats.bin");
+  fs::remove(*base_ / "new" / "repeats.bin");
 }
 
 // Each case damages the good package in one place; kStructure sees what lies
