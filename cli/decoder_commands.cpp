@@ -312,8 +312,9 @@ void RegisterDecoderCommands(CLI::App& app, int& exit_code) {
   apply->add_option("PACKAGE", a->package, "the update package, or an installer that carries one")->required();
   apply->add_option("OLD_DIR", a->old_folder, "the installed version")->required();
   apply->add_option("NEW_DIR", a->new_folder, "where the new version goes (default: OLD_DIR, updated in place)");
-  CLI::Option* offset = apply->add_option(
-      "--offset", a->offset, "byte position where the package starts inside PACKAGE (default: inside an installer, else 0)");
+  CLI::Option* offset =
+      apply->add_option("--offset", a->offset,
+                        "byte position where the package starts inside PACKAGE (default: inside an installer, else 0)");
   apply->add_option("--key-folder", a->key_folder,
                     "folder holding the publisher's public-key file; the package must then be signed");
   apply->add_flag("--allow-unsigned", a->allow_unsigned, "with --key-folder, accept an unsigned package too");

@@ -235,7 +235,8 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
     const ToolRun verify = Tool("verify " + P("signed.bwp") + " --key-folder " + P("keys"));
     EXPECT_EQ(verify.status, 0) << verify.out;
     // The two verdicts and nothing else.
-    EXPECT_EQ(verify.out, P("signed.bwp") + " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n" +
+    EXPECT_EQ(verify.out, P("signed.bwp") +
+                              " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n" +
                               "Signature of " + P("signed.bwp") + " is valid (" +
                               (std::string(digest) == "md5" ? "MD5" : "SHA-256") +
                               "), and it binds the options and header.\n");

@@ -223,14 +223,19 @@ std::optional<IntegrityFault> CheckPackageIntegrity(ByteSource& in, const Packag
       const Qtb1Header& h = block.qtb1;
       ++t.data_blocks;
       t.data_bytes += h.raw_length;
-      if (h.raw_length >= 1) ++counted;
+      ++counted;
+      // The encoder never writes one, and readers differ on where such a
+      // block ends: the decoder takes the length word alone.
+      if (h.raw_length == 0) return stop(u"the data block carries no bytes");
       if (h.storage != kStorageRaw && h.storage != kStorageZlib)
         return stop(Format(u"the data block's storage byte is %u, neither raw nor zlib", h.storage));
       if (h.raw_length > block_size) {
         return stop(Format(u"the data block holds %u bytes, more than the package's block size of %u",
                            h.raw_length, block_size));
       }
-      if (h.storage == kStorageRaw ? h.stored_length != h.raw_length : h.stored_length > MaxStoredLength(h.raw_length)) {
+      const bool fits = h.storage == kStorageRaw ? h.stored_length == h.raw_length
+                                                 : h.stored_length <= MaxStoredLength(h.raw_length);
+      if (!fits) {
         return stop(Format(u"the data block stores %u bytes, which cannot hold its %u bytes of data", h.stored_length,
                            h.raw_length));
       }

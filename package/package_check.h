@@ -47,8 +47,8 @@ std::optional<IntegrityFault> CheckListsSection(ByteSource& in);
 // starts), `front` the already read front (its block buffer size bounds every
 // block). kStructure walks every block header and the trailer: every length
 // within the package, the trailer present, its count equal to the blocks
-// walked as the decoder counts them (a QTB0 or QTB1 only when it carries
-// bytes), and nothing after it but a signer's front binding. kFull also
+// walked as the decoder counts them (a QTB0 only when it moves bytes), no
+// QTB1 without bytes, and nothing after it but a signer's front binding. kFull also
 // inflates every QTB1 block and checks its CRC-32C, and checks each QTB3
 // record as far as it can be checked without the OLD file: its header pair's
 // checksum, every stream within the record, enough elements for every

@@ -201,6 +201,8 @@ TEST_F(PackageCheckTest, DamageIsFoundInItsBlock) {
        true, "delta record's end lies outside the package"},
       {"last data block truncated",
        [&](std::vector<uint8_t>& b) { b.resize(last_data.position + 20); }, 3, true, "ends inside this block"},
+      {"data block's length zeroed", [&](std::vector<uint8_t>& b) { StoreU32(b.data() + last_data.position + 4, 0); },
+       3, true, "carries no bytes"},
       {"package cut before the end marker", [&](std::vector<uint8_t>& b) { b.resize(trailer.position); }, 5, true,
        "ends before its end marker"},
       {"package cut inside the end marker", [&](std::vector<uint8_t>& b) { b.resize(trailer.position + 6); }, 5, true,

@@ -70,9 +70,8 @@ InstallerPackage FindInstallerPackage(platform::File& file) {
   // A damaged block is reported only when no sound one is found.
   InstallerPackage damaged;
   for (size_t i = 0; i + installer::kHeaderSize <= window.size(); ++i) {
-    if (window[i] != 'B' ||
-        !installer::IsHeader(std::span<const uint8_t, installer::kHeaderSize>(window.data() + i, installer::kHeaderSize)))
-      continue;
+    using HeaderBytes = std::span<const uint8_t, installer::kHeaderSize>;
+    if (window[i] != 'B' || !installer::IsHeader(HeaderBytes(window.data() + i, installer::kHeaderSize))) continue;
     const InstallerPackage candidate = CheckAt(file, installer::kMinStubSize + i, file_size);
     if (candidate.status == InstallerStatus::kFound) return candidate;
     if (candidate.status != InstallerStatus::kNotInstaller && damaged.status == InstallerStatus::kNotInstaller)
