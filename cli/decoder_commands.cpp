@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/output_options.h"
+#include "cli/package_start.h"
 #include "cli/progress_display.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
@@ -31,6 +33,7 @@ struct ApplyArguments {
   std::string old_folder;
   std::string new_folder;
   uint32_t offset = 0;
+  bool offset_given = false;
   std::string key_folder;
   // The overrides: -1 leaves the package's choice.
   int rollback = -1;
@@ -79,7 +82,7 @@ struct PackageOptions {
   std::vector<uint8_t> metadata;
 };
 
-PackageOptions ReadPackageOptions(platform::File& file, uint32_t offset) {
+PackageOptions ReadPackageOptions(platform::File& file, uint64_t offset) {
   PackageOptions out;
   package::FileSource in(&file, offset);
   package::PackageFront front;
@@ -201,17 +204,23 @@ int RunApply(const ApplyArguments& a) {
   if (const std::string why = NotAFileReason(a.package); !why.empty())
     return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE,
                        "the package " + Quoted(a.package) + " " + why + "; name the package file");
+  // An installer carries its package after the stub and its settings.
+  uint64_t package_start = 0;
+  bool in_installer = false;
+  if (int exit_code = 0; !FindPackageStart(a.package, a.offset_given ? std::optional<uint64_t>(a.offset) : std::nullopt,
+                                           package_start, in_installer, exit_code))
+    return exit_code;
   auto opened = platform::OpenFile(package, platform::OpenMode::kRead);
   if (!opened.ok()) {
     return ReportError(BW_DECODE_CANNOT_OPEN_PACKAGE,
                        "cannot " + opened.status().message() + "; check that it is readable");
   }
   uint64_t size = 0;
-  if ((*opened)->Size(&size) && a.offset >= size) {
-    return ReportFailure("the offset " + std::to_string(a.offset) + " is past the end of " + Quoted(a.package) +
+  if ((*opened)->Size(&size) && package_start >= size) {
+    return ReportFailure("the offset " + std::to_string(package_start) + " is past the end of " + Quoted(a.package) +
                          " (" + std::to_string(size) + " bytes); give the offset where the package starts");
   }
-  const PackageOptions options = ReadPackageOptions(**opened, a.offset);
+  const PackageOptions options = ReadPackageOptions(**opened, package_start);
   opened->reset();
 
   if (!platform::IsDirectory(old_folder)) {
@@ -238,7 +247,7 @@ int RunApply(const ApplyArguments& a) {
   request->create_zero_sized_files = static_cast<int8_t>(a.zero_size_files);
   // The event log is written when asked for, into the folder asked for.
   request->event_log = a.event_log_folder.empty() ? 0 : 1;
-  request->package_start = a.offset;
+  request->package_start = static_cast<uint32_t>(package_start);
   // A key folder means the caller expects the publisher's signature.
   if (!a.key_folder.empty() && !a.allow_unsigned) request->flags |= BW_DECODE_FLAG_REQUIRE_SIGNATURE;
   if (a.follow_links) request->flags |= BW_DECODE_FLAG_FOLLOW_LINKS;
@@ -303,8 +312,9 @@ void RegisterDecoderCommands(CLI::App& app, int& exit_code) {
   apply->add_option("PACKAGE", a->package, "the update package, or an installer that carries one")->required();
   apply->add_option("OLD_DIR", a->old_folder, "the installed version")->required();
   apply->add_option("NEW_DIR", a->new_folder, "where the new version goes (default: OLD_DIR, updated in place)");
-  apply->add_option("--offset", a->offset, "byte position where the package starts inside PACKAGE")
-      ->capture_default_str();
+  CLI::Option* offset =
+      apply->add_option("--offset", a->offset,
+                        "byte position where the package starts inside PACKAGE (default: inside an installer, else 0)");
   apply->add_option("--key-folder", a->key_folder,
                     "folder holding the publisher's public-key file; the package must then be signed");
   apply->add_flag("--allow-unsigned", a->allow_unsigned, "with --key-folder, accept an unsigned package too");
@@ -327,7 +337,10 @@ void RegisterDecoderCommands(CLI::App& app, int& exit_code) {
       "allows them. Exit status: 0 updated (or already up to date); 1 the update failed (an error\n"
       "says why, with its code; files already updated stay so, and running again finishes); 2 bad\n"
       "usage; 130 interrupted (running the same command again finishes).\n");
-  apply->callback([a, &exit_code] { exit_code = RunApply(*a); });
+  apply->callback([a, offset, &exit_code] {
+    a->offset_given = offset->count() > 0;
+    exit_code = RunApply(*a);
+  });
 }
 
 }  // namespace bw::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "builder/workflow/report.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
+#include "cli/package_start.h"
 #include "cli/progress_display.h"
 #include "core/narration/narration.h"
 #include "core/platform/crypto_library.h"
@@ -27,6 +29,7 @@
 #include "package/format_constants.h"
 #include "package/front_binding.h"
 #include "package/lanternhollow_header.h"
+#include "package/package_check.h"
 #include "package/package_front.h"
 #include "signer/package_signer.h"
 
@@ -57,7 +60,22 @@ constexpr char kSignatureCoverage[] =
     "the signature bytes), so changing any option of a signed package is caught too. Decoders "
     "that know nothing of the binding stop at the end marker and ignore it.\n";
 
+constexpr char kVerifyChecks[] =
+    "Every block is read: the new-file data is unpacked and checked against its CRC-32C, each delta "
+    "record's header, streams and commands are checked as far as they can be without the OLD file, "
+    "and the end marker's block count must match. A damaged package is named with the block where "
+    "it goes wrong (exit status 1); an intact one exits with 0. PACKAGE may be a self-extracting "
+    "installer: its package is found inside it, unless --offset says where it starts.\n\n";
+
+constexpr char kOffsetHelp[] =
+    "Where the package starts inside the file (default: inside an installer, else 0)";
+
 constexpr char kAgain[] = "; build or download the package again";
+
+// The --offset value when it was given on the command line.
+std::optional<uint64_t> OffsetGiven(const CLI::Option* option, uint64_t value) {
+  return option->count() > 0 ? std::optional<uint64_t>(value) : std::nullopt;
+}
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -66,6 +84,7 @@ struct OpenedPackage {
   std::string native_path;
   std::u16string path;
   uint64_t start = 0;
+  bool in_installer = false;  // the start was found inside a self-extracting installer
   uint64_t file_size = 0;
   std::unique_ptr<platform::File> file;
   std::unique_ptr<package::FileSource> source;
@@ -79,18 +98,20 @@ struct OpenedPackage {
   }
 };
 
-// Reads preamble, options and header; on failure prints the error and returns
-// the exit status through `exit_code`.
-bool OpenPackage(const std::string& native_path, uint64_t start, const std::string& key_folder,
+// Reads preamble, options and header, from `offset` or, without one, from
+// where the package starts in the file (inside an installer, or at 0); on
+// failure prints the error and returns the exit status through `exit_code`.
+bool OpenPackage(const std::string& native_path, std::optional<uint64_t> offset, const std::string& key_folder,
                  OpenedPackage& out, int& exit_code) {
   out.native_path = native_path;
   out.path = SystemPath(native_path);
-  out.start = start;
   const std::string name = Quoted(native_path);
   if (const std::string why = NotAFileReason(native_path); !why.empty()) {
     exit_code = ReportError(kCannotOpen, "the package " + name + " " + why + "; name the package file");
     return false;
   }
+  if (!FindPackageStart(native_path, offset, out.start, out.in_installer, exit_code)) return false;
+  const uint64_t start = out.start;
   auto opened = platform::OpenFile(out.path, platform::OpenMode::kRead);
   if (!opened) {
     exit_code = ReportError(kCannotOpen, "cannot open the package " + name + " (" + opened.status().message() +
@@ -170,10 +191,11 @@ struct BlockStatistics {
   uint64_t qtb0_blocks = 0, qtb0_bytes = 0;
   bool trailer_found = false;
   uint32_t trailer_count = 0;
-  std::string problem;  // why the walk stopped early; empty when it reached the trailer
+  std::string problem;  // why the package cannot be read whole; empty when it can
 };
 
-// Walks the block stream from the current position without unpacking it.
+// Walks the block stream from the current position without unpacking it. The
+// statistics say what was found; whether it is whole is the integrity check's.
 BlockStatistics WalkBlocks(package::ByteSource& in) {
   BlockStatistics s;
   const auto count = [&s](const package::WalkedBlock& block, package::ByteSource&) {
@@ -196,35 +218,18 @@ BlockStatistics WalkBlocks(package::ByteSource& in) {
     }
     return true;
   };
-  const package::BlockWalk walk = package::WalkBlocks(in, count);
-  const std::string at = std::to_string(walk.position);
-  switch (walk.end) {
-    case package::WalkEnd::kTrailer:
-    case package::WalkEnd::kStopped:
-      break;
-    case package::WalkEnd::kNoTrailer:
-      s.problem = "the package ends at " + at + " without its end marker";
-      break;
-    case package::WalkEnd::kCutShort:
-      if (walk.tag == package::kTagQtbe) s.problem = "the end marker lacks its block count";
-      if (walk.tag == package::kTagQtb1) s.problem = "the data block at " + at + " is cut short";
-      if (walk.tag == package::kTagQtb3) s.problem = "the delta record at " + at + " is cut short";
-      if (walk.tag == package::kTagQtb0) s.problem = "the copy block at " + at + " is cut short";
-      break;
-    case package::WalkEnd::kBadEnd:
-      s.problem = "the delta record at " + at + " names an end outside the package";
-      break;
-    case package::WalkEnd::kUnknownTag: {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%08X", walk.tag);
-      s.problem = std::string("unknown block tag ") + hex + " at " + at;
-      break;
-    }
-  }
+  package::WalkBlocks(in, count);
   return s;
 }
 
-int RunInfo(const std::string& path, uint64_t offset, const std::string& key_folder, bool json, bool brief) {
+// "block 3 at 70512: CAUSE", or "the lists at 6993: CAUSE".
+std::string FaultText(const package::IntegrityFault& fault) {
+  const std::string where = fault.block == 0 ? "the lists" : "block " + std::to_string(fault.block);
+  return where + " at " + std::to_string(fault.position) + ": " + Utf16ToUtf8(fault.what);
+}
+
+int RunInfo(const std::string& path, std::optional<uint64_t> offset, const std::string& key_folder, bool json,
+            bool brief) {
   OpenedPackage p;
   int exit_code = 0;
   if (!OpenPackage(path, offset, key_folder, p, exit_code)) return exit_code;
@@ -235,10 +240,21 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   SilentSink silent;
   ScopedNarrationSink quiet(silent);
 
+  // What cannot be read is left out of the report, and what could be is
+  // still shown before the error.
   PackageContents contents;
-  std::string why;
-  if (const uint32_t code = ReadPackageContents(in, name, contents, why); code != 0) return ReportError(code, why);
-  const BlockStatistics blocks = WalkBlocks(in);
+  std::string lists_why;
+  const uint32_t lists_code = ReadPackageContents(in, name, contents, lists_why);
+  BlockStatistics blocks;
+  if (lists_code == 0) {
+    blocks = WalkBlocks(in);
+    if (in.Seek(contents.end)) {
+      if (const auto fault = package::CheckPackageIntegrity(in, p.front, package::CheckDepth::kStructure))
+        blocks.problem = FaultText(*fault);
+    } else {
+      blocks.problem = "the blocks cannot be read";
+    }
+  }
 
   const OptionsRecord& o = p.front.options.record;
   const package::LanternhollowRecord& r = p.front.header;
@@ -247,6 +263,7 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   report.Field("package", path);
   report.Field("offset", p.start);
   report.Field("file size", p.file_size);
+  report.Field("installer", p.in_installer);
 
   report.BeginObject("preamble");
   report.Field("NEW version", VersionText(p.front.preamble.new_version));
@@ -299,6 +316,12 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
                                           : "absent");
   report.End();
 
+  if (lists_code != 0) {
+    const std::string text = report.Finish();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return ReportError(lists_code, lists_why);
+  }
+
   ReportCounts(report, contents);
 
   report.BeginObject("lists");
@@ -331,7 +354,7 @@ int RunInfo(const std::string& path, uint64_t offset, const std::string& key_fol
   const std::string text = report.Finish();
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (!blocks.problem.empty()) {
-    return ReportFailure("the block stream of " + name + " is damaged: " + blocks.problem +
+    return ReportFailure("the package " + name + " cannot be read whole: " + blocks.problem +
                          "; build or download the package again");
   }
   return kExitOk;
@@ -374,11 +397,42 @@ int RunSign(const std::string& path, const std::string& private_key, const std::
   return kExitOk;
 }
 
-int RunVerify(const std::string& path, const std::string& key_folder, uint64_t offset, bool quiet) {
+// "'x.bwp' is intact: 4 blocks (3 of new-file data, 1 delta record), each checked".
+std::string IntactText(const std::string& name, const package::IntegrityTally& t) {
+  const auto count = [](uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = name + " is intact: " + count(t.blocks, "block", "blocks") + " (" +
+                     std::to_string(t.data_blocks) + " of new-file data, " +
+                     count(t.delta_records, "delta record", "delta records");
+  if (t.copy_blocks > 0) text += ", " + count(t.copy_blocks, "copy block", "copy blocks");
+  text += "), each checked";
+  if (t.keyed_records > 0) {
+    text += "; " + count(t.keyed_records, "delta record is", "delta records are") +
+            " keyed with a key file, so only its length was checked";
+  }
+  return text + ".\n";
+}
+
+int RunVerify(const std::string& path, const std::string& key_folder, std::optional<uint64_t> offset, bool quiet) {
   OpenedPackage p;
   int exit_code = 0;
   if (!OpenPackage(path, offset, key_folder, p, exit_code)) return exit_code;
   const std::string name = Quoted(path);
+  // Whole first: a signature check says only that something changed, this
+  // says where.
+  package::ByteSource& in = *p.source;
+  const auto damaged = [&name](const package::IntegrityFault& fault) {
+    const std::string where = fault.block == 0 ? "in its lists" : "at block " + std::to_string(fault.block);
+    return ReportFailure("the package " + name + " is damaged " + where + " (" + Utf16ToUtf8(fault.what) +
+                         "); download it again");
+  };
+  if (const auto fault = package::CheckListsSection(in)) return damaged(*fault);
+  package::IntegrityTally tally;
+  if (const auto fault = package::CheckPackageIntegrity(in, p.front, package::CheckDepth::kFull, &tally))
+    return damaged(*fault);
+  if (!quiet) std::fputs(IntactText(name, tally).c_str(), stdout);
+  if (key_folder.empty()) return kExitOk;
   if (!signature::RecordRequestsCheck(p.raw_record.data())) {
     const std::string why = p.front.header.signed_flag == 0
                                 ? " is not signed, so there is nothing to verify; sign it with 'brambleworth sign'"
@@ -462,14 +516,18 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<Options>();
 
   CLI::App* info = app.add_subcommand("info", "Show what a package holds: versions, options, counts, lists, blocks");
-  info->add_option("PACKAGE", options->package, "The package file")->required();
-  info->add_option("--offset", options->offset, "Where the package starts inside the file (default 0)");
+  info->add_option("PACKAGE", options->package, "The package file, or an installer that carries one")->required();
+  CLI::Option* info_offset = info->add_option("--offset", options->offset, kOffsetHelp);
   info->add_option("--key-folder", options->key_folder,
                    "Folder of Brambleworth_public_key.bin, for a header keyed with it");
   info->add_flag("--json", options->json, "Print JSON instead of text (the schema is in the README)");
   info->add_flag("--brief", options->brief, "Leave out the file and folder lists");
-  info->callback([options, &exit_code] {
-    exit_code = RunInfo(options->package, options->offset, options->key_folder, options->json, options->brief);
+  info->footer(
+      "PACKAGE may be a self-extracting installer; its package is found inside it. Exit status: 0 the\n"
+      "package can be read whole; 1 it cannot (what could be read is still shown, then the error).\n");
+  info->callback([options, info_offset, &exit_code] {
+    exit_code = RunInfo(options->package, OffsetGiven(info_offset, options->offset), options->key_folder,
+                        options->json, options->brief);
   });
 
   CLI::App* keygen = app.add_subcommand(
@@ -493,16 +551,18 @@ void RegisterPackageToolCommands(CLI::App& app, int& exit_code) {
     exit_code = RunSign(options->package, options->key, options->digest, options->offset, options->verbosity.quiet);
   });
 
-  CLI::App* verify = app.add_subcommand("verify", "Check a package's signature without applying it");
-  verify->footer(kSignatureCoverage);
-  verify->add_option("PACKAGE", options->package, "The package file")->required();
-  verify->add_option("--key-folder", options->key_folder, "Folder holding Brambleworth_public_key.bin")
-      ->required();
-  verify->add_option("--offset", options->offset, "Where the package starts inside the file (default 0)");
+  CLI::App* verify = app.add_subcommand(
+      "verify", "Check that a package is whole, and with --key-folder its signature, without applying it");
+  verify->footer(std::string(kVerifyChecks) + kSignatureCoverage);
+  verify->add_option("PACKAGE", options->package, "The package file, or an installer that carries one")->required();
+  verify->add_option("--key-folder", options->key_folder,
+                     "Folder holding Brambleworth_public_key.bin: check the publisher's signature too");
+  CLI::Option* verify_offset = verify->add_option("--offset", options->offset, kOffsetHelp);
   AddVerbosity(*verify, options->verbosity, true);
-  verify->callback([options, &exit_code] {
+  verify->callback([options, verify_offset, &exit_code] {
     exit_code = WithNarration(options->verbosity, [&] {
-      return RunVerify(options->package, options->key_folder, options->offset, options->verbosity.quiet);
+      return RunVerify(options->package, options->key_folder, OffsetGiven(verify_offset, options->offset),
+                       options->verbosity.quiet);
     });
   });
 }

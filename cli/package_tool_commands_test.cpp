@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -120,6 +121,111 @@ TEST_F(PackageTools, InfoReportsVersionsCountsListsAndBlocks) {
   EXPECT_NE(wrong.out.find("embedded.bin"), std::string::npos);
 }
 
+// Without a key folder verify reads every block; info reads the block
+// headers, and shows what it could read of a package it cannot read whole.
+TEST_F(PackageTools, VerifyNamesTheDamagedBlockAndInfoFailsOnAPackageItCannotReadWhole) {
+  ASSERT_EQ(Build("plain.bwp").status, 0);
+  const ToolRun intact = Tool("verify " + P("plain.bwp"));
+  EXPECT_EQ(intact.status, 0) << intact.out;
+  EXPECT_EQ(intact.out, P("plain.bwp") + " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n");
+  EXPECT_EQ(Tool("verify -q " + P("plain.bwp")).out, "");
+
+  const std::vector<char> good = ReadAll(dir_ / "plain.bwp");
+  const ToolRun json = Tool("info --json --brief " + P("plain.bwp"));
+  ASSERT_EQ(json.status, 0) << json.out;
+  // The data block comes first: its zlib stream, whose last four bytes are
+  // the stream's own checksum, ends where the delta record's tag starts.
+  const size_t delta = std::string(good.begin(), good.end()).rfind("QTB3");
+  ASSERT_NE(delta, std::string::npos);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<char>&)> damage;
+    const char* verify_says;
+    bool info_fails;
+  };
+  const Case cases[] = {
+      {"cut inside the delta record", [&](std::vector<char>& b) { b.resize(delta + 200); },
+       "is damaged at block 2 (the delta record's end lies outside the package)", true},
+      {"byte changed in the data block", [&](std::vector<char>& b) { b[delta - 3] ^= 0x40; },
+       "is damaged at block 1 (the block's data does not inflate to its length)", false},
+      {"trailer count changed", [](std::vector<char>& b) { b[b.size() - 4] = 7; },
+       "is damaged at block 3 (the trailer counts 7 blocks but the package has 2)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> bytes = good;
+    c.damage(bytes);
+    WriteAll(dir_ / "damaged.bwp", bytes);
+    const ToolRun verify = Tool("verify " + P("damaged.bwp"));
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_NE(verify.out.find("the package " + P("damaged.bwp") + " " + c.verify_says + "; download it again"),
+              std::string::npos)
+        << verify.out;
+    const ToolRun info = Tool("info " + P("damaged.bwp"));
+    EXPECT_EQ(info.status, c.info_fails ? 1 : 0) << info.out;
+    EXPECT_NE(info.out.find("NEW version:"), std::string::npos) << info.out;
+    if (c.info_fails) {
+      EXPECT_NE(info.out.find("cannot be read whole"), std::string::npos) << info.out;
+    }
+  }
+  // Lists that cannot be read: the front is still reported, as JSON too.
+  std::vector<char> bytes = good;
+  const size_t lists = std::string(good.begin(), good.end()).find("\xD4\xC3\xB2\xA1");
+  ASSERT_NE(lists, std::string::npos);
+  bytes.resize(lists + 30);
+  WriteAll(dir_ / "damaged.bwp", bytes);
+  const ToolRun front_only =
+      Tool("", "(" + std::string(BW_CLI_PATH) + " info --json " + P("damaged.bwp") + " 2>/dev/null)");
+  EXPECT_EQ(front_only.status, 1);
+  EXPECT_EQ(front_only.out.front(), '{') << front_only.out;
+  EXPECT_NE(front_only.out.find("\"new_version\""), std::string::npos) << front_only.out;
+  EXPECT_EQ(front_only.out.find("\"blocks\""), std::string::npos) << front_only.out;
+  const ToolRun verify_lists = Tool("verify " + P("damaged.bwp"));
+  EXPECT_EQ(verify_lists.status, 1);
+  EXPECT_NE(verify_lists.out.find("is damaged in its lists"), std::string::npos) << verify_lists.out;
+}
+
+// An installer written by deploy is taken as the package it carries by info,
+// verify and apply; --offset still says where to read when given.
+TEST_F(PackageTools, InstallersAreReadAsThePackageTheyCarry) {
+  ASSERT_EQ(Build("plain.bwp").status, 0);
+  const ToolRun deployed = Tool("deploy " + P("plain.bwp") + " -o " + P("setup"));
+  ASSERT_EQ(deployed.status, 0) << deployed.out;
+  const uint64_t package_size = fs::file_size(dir_ / "plain.bwp");
+  const uint64_t installer_size = fs::file_size(dir_ / "setup");
+
+  const ToolRun info = Tool("info --json --brief " + P("setup"));
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("\"offset\": " + std::to_string(installer_size - package_size) + ","), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("\"installer\": true"), std::string::npos) << info.out;
+  const ToolRun verify = Tool("verify " + P("setup"));
+  EXPECT_EQ(verify.status, 0) << verify.out;
+  EXPECT_NE(verify.out.find("is intact"), std::string::npos) << verify.out;
+
+  fs::copy(dir_ / "old", dir_ / "target", fs::copy_options::recursive);
+  const ToolRun at_zero = Tool("apply " + P("setup") + " " + P("target") + " --offset 0");
+  EXPECT_EQ(at_zero.status, 1) << "an explicit offset wins";
+  EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "old/changed.txt"));
+  const ToolRun applied = Tool("apply " + P("setup") + " " + P("target"));
+  EXPECT_EQ(applied.status, 0) << applied.out;
+  EXPECT_EQ(ReadAll(dir_ / "target/changed.txt"), ReadAll(dir_ / "new/changed.txt"));
+  EXPECT_EQ(ReadAll(dir_ / "target/sub/added.bin"), ReadAll(dir_ / "new/sub/added.bin"));
+
+  // A changed byte in the stub: the installer is refused by name, and so is
+  // its package (nothing vouches for where it starts).
+  std::vector<char> bytes = ReadAll(dir_ / "setup");
+  bytes[4096] = static_cast<char>(bytes[4096] ^ 0x01);
+  WriteAll(dir_ / "damaged_setup", bytes);
+  for (const char* command : {"info", "verify"}) {
+    const ToolRun run = Tool(std::string(command) + " " + P("damaged_setup"));
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.out.find("the installer " + P("damaged_setup") + " is damaged: its program's bytes do not match"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
   ASSERT_EQ(Build("signed.bwp", "--sign " + P("key.pem")).status, 0);
   for (const char* digest : {"sha256", "md5"}) {
@@ -128,8 +234,10 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
     ASSERT_EQ(sign.status, 0) << sign.out;
     const ToolRun verify = Tool("verify " + P("signed.bwp") + " --key-folder " + P("keys"));
     EXPECT_EQ(verify.status, 0) << verify.out;
-    // The verdict and nothing else.
-    EXPECT_EQ(verify.out, "Signature of " + P("signed.bwp") + " is valid (" +
+    // The two verdicts and nothing else.
+    EXPECT_EQ(verify.out, P("signed.bwp") +
+                              " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n" +
+                              "Signature of " + P("signed.bwp") + " is valid (" +
                               (std::string(digest) == "md5" ? "MD5" : "SHA-256") +
                               "), and it binds the options and header.\n");
   }
@@ -143,13 +251,19 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
   EXPECT_NE(json.out.find("\"front_binding\": \"present\""), std::string::npos) << json.out;
   std::vector<char> bytes = ReadAll(dir_ / "signed.bwp");
   ASSERT_GT(bytes.size(), signed_start);
-  for (const size_t offset : {signed_start, bytes.size() - 1}) {
+  // A damaged list is named as damage before the signature is checked; a
+  // change the package's own checks cannot see is caught by the signature.
+  struct Change {
+    size_t offset;
+    const char* says;
+  };
+  for (const Change& c : {Change{signed_start, "is damaged in its lists"}, Change{bytes.size() - 1, "(code 700)"}}) {
     std::vector<char> changed = bytes;
-    changed[offset] = static_cast<char>(changed[offset] ^ 0x20);
+    changed[c.offset] = static_cast<char>(changed[c.offset] ^ 0x20);
     WriteAll(dir_ / "changed.bwp", changed);
     const ToolRun verify = Tool("verify " + P("changed.bwp") + " --key-folder " + P("keys"));
-    EXPECT_EQ(verify.status, 1) << offset;
-    EXPECT_NE(verify.out.find("(code 700)"), std::string::npos) << verify.out;
+    EXPECT_EQ(verify.status, 1) << c.offset;
+    EXPECT_NE(verify.out.find(c.says), std::string::npos) << verify.out;
   }
 
   // The decoder refuses the changed package before it touches the folder, and
