@@ -15,6 +15,7 @@
 #include "cli/interrupt.h"
 #include "cli/output_options.h"
 #include "cli/progress_display.h"
+#include "core/platform/crypto_library.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
@@ -314,8 +315,13 @@ int RunApply(const ApplyArguments& a) {
   if (result != 0) {
     const std::u16string& detail = progress.tally.error_detail();
     std::string sentence = detail.empty() ? builder::DecodeResultSentence(result, a.package) : Utf16ToUtf8(detail);
-    if (result == BW_DECODE_SIGNATURE_INVALID && platform::IsRegularFile(key_file))
-      sentence += " (checked with the key file " + Quoted(ShownPath(key_file)) + ")";
+    std::string no_crypto;
+    if (result == BW_DECODE_SIGNATURE_INVALID && platform::CryptographyAvailable(no_crypto)) {
+      sentence = "the signature of " + Quoted(a.package) + " does not verify with the key file " +
+                 Quoted(ShownPath(key_file)) + (a.key_folder.empty() ? " (from the current folder)" : "") +
+                 ": the key is another publisher's, or the package was changed after signing; nothing was changed; "
+                 "pass --key-folder with the publisher's key, or get the package from the publisher again";
+    }
     return ReportError(result, sentence);
   }
 
