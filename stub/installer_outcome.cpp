@@ -1,6 +1,7 @@
 #include "stub/installer_outcome.h"
 
 #include "brambleworth_decoder.h"
+#include "decoder/decoder_constants.h"
 
 namespace bw::installer {
 namespace {
@@ -17,6 +18,10 @@ const char* DamageText(uint32_t result) {
     case BW_DECODE_ZERO_BLOCK_BUFFER_SIZE:
     case BW_DECODE_BLOCK_BUFFER_TOO_LARGE: return "the block size its update states is impossible";
     case BW_DECODE_HEADER_FAILED: return "its update's header does not read";
+    case decoder::kDeltaNoCommands:
+    case decoder::kDeltaNewAdlerMismatch:
+    case decoder::kDeltaStreamFailed:
+    case decoder::kDeltaBadHeader: return "a delta record of its update does not decode";
     case BW_DECODE_PRE_INITIAL_FAILED:
     case BW_DECODE_OPTIONS_FAILED:
     case BW_DECODE_PRE_READ_FAILED: return "the start of its update does not read";
@@ -81,7 +86,13 @@ bool IsPackageDamage(uint32_t result) {
     case BW_DECODE_PACKAGE_ENDED_EARLY:
     case BW_DECODE_QTB0_BAD_LISTS:
     case BW_DECODE_BLOCK_BUFFER_TOO_LARGE:
-    case BW_DECODE_BLOCK_TOO_LARGE: return true;
+    case BW_DECODE_BLOCK_TOO_LARGE:
+    // A delta record that does not decode, or decodes to the wrong bytes
+    // from an OLD file whose checksum matched.
+    case decoder::kDeltaNoCommands:
+    case decoder::kDeltaNewAdlerMismatch:
+    case decoder::kDeltaStreamFailed:
+    case decoder::kDeltaBadHeader: return true;
     default: return false;
   }
 }

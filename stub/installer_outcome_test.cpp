@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "brambleworth_decoder.h"
+#include "decoder/decoder_constants.h"
 
 namespace bw::installer {
 namespace {
@@ -17,7 +18,8 @@ TEST(InstallerOutcomeTest, DamagedPackagesExitAsADamagedInstaller) {
       BW_DECODE_EMPTY_FOLDER_LIST_FAILED, BW_DECODE_ZERO_SIZE_LIST_FAILED, BW_DECODE_PRE_INITIAL_FAILED,
       BW_DECODE_OPTIONS_FAILED,          BW_DECODE_PRE_READ_FAILED,      BW_DECODE_ZERO_BLOCK_BUFFER_SIZE,
       BW_DECODE_BAD_BLOCK_INDEX,         BW_DECODE_PACKAGE_ENDED_EARLY,  BW_DECODE_QTB0_BAD_LISTS,
-      BW_DECODE_BLOCK_BUFFER_TOO_LARGE,  BW_DECODE_BLOCK_TOO_LARGE,
+      BW_DECODE_BLOCK_BUFFER_TOO_LARGE,  BW_DECODE_BLOCK_TOO_LARGE,      decoder::kDeltaStreamFailed,
+      decoder::kDeltaBadHeader,
   };
   for (const uint32_t code : damaged) {
     for (const char* detail : {"", "the block for 'a.txt' fails its checksum."}) {
@@ -34,7 +36,8 @@ TEST(InstallerOutcomeTest, DamagedPackagesExitAsADamagedInstaller) {
 
 TEST(InstallerOutcomeTest, OtherFailuresExitOneAndNameTheKeyFile) {
   for (const uint32_t code : {BW_DECODE_WRONG_FOLDER, BW_DECODE_NOT_ENOUGH_DISK_SPACE, BW_DECODE_TARGET_BUSY,
-                              BW_DECODE_UNSAFE_PATH, BW_DECODE_SIGNATURE_INVALID, BW_RESULT_OUT_OF_MEMORY}) {
+                              BW_DECODE_UNSAFE_PATH, BW_DECODE_SIGNATURE_INVALID, BW_RESULT_OUT_OF_MEMORY,
+                              decoder::kDeltaOldAdlerMismatch}) {
     EXPECT_EQ(DescribeResult(code, {}).status, kExitFailed) << code;
   }
   const Outcome signature = DescribeResult(BW_DECODE_SIGNATURE_INVALID, {"", "/app/Brambleworth_public_key.bin", false});

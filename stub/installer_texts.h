@@ -25,10 +25,10 @@ inline constexpr std::u16string_view kPlaceholderCompanyName = u"Company Name";
 inline constexpr std::u16string_view kPlaceholderPurchaseLink = u"https://www.example.com/buy";
 
 // The versions a package carries when the publisher gave none: the encoder's
-// default (1.10.100.1000, both ways) and a new project's 1.10.100 and
-// 2.20.200.
+// default (1.10.100.1000, both ways), a new project's 1.10.100 and 2.20.200,
+// and the zeros of a parameter record never filled in.
 inline constexpr std::array<uint16_t, 4> kPlaceholderVersions[] = {
-    {1, 10, 100, 1000}, {1, 10, 100, 0}, {2, 20, 200, 0}};
+    {1, 10, 100, 1000}, {1, 10, 100, 0}, {2, 20, 200, 0}, {0, 0, 0, 0}};
 
 // The text as the record holds it.
 std::u16string_view RecordText(const InstallerSettingsRecord& record, InstallerText which);

@@ -53,6 +53,7 @@ TEST(InstallerTextsTest, OnlyTheDefaultVersionsArePlaceholders) {
   EXPECT_TRUE(IsPlaceholderVersion({1, 10, 100, 1000}));
   EXPECT_TRUE(IsPlaceholderVersion({1, 10, 100, 0}));
   EXPECT_TRUE(IsPlaceholderVersion({2, 20, 200, 0}));
+  EXPECT_TRUE(IsPlaceholderVersion({0, 0, 0, 0}));
   EXPECT_FALSE(IsPlaceholderVersion({1, 10, 100, 1001}));
   EXPECT_FALSE(IsPlaceholderVersion({2, 0, 0, 0}));
 }

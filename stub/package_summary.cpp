@@ -15,9 +15,7 @@ constexpr uint8_t kKeyFileHeaderMode = 2;
 
 }  // namespace
 
-PackageSummary ReadPackageSummary(platform::File& file, uint64_t package_start, std::u16string_view key_folder) {
-  PackageSummary summary;
-  package::FileSource source(&file, package_start);
+package::KeyFileKey KeyFromFolder(std::u16string_view key_folder) {
   package::KeyFileKey key{};
 #if defined(BW_HAVE_SIGNATURE)
   if (!key_folder.empty()) {
@@ -26,6 +24,13 @@ PackageSummary ReadPackageSummary(platform::File& file, uint64_t package_start, 
 #else
   static_cast<void>(key_folder);
 #endif
+  return key;
+}
+
+PackageSummary ReadPackageSummary(platform::File& file, uint64_t package_start, std::u16string_view key_folder) {
+  PackageSummary summary;
+  package::FileSource source(&file, package_start);
+  const package::KeyFileKey key = KeyFromFolder(key_folder);
   package::PackageFront front;
   const package::FrontRead read = package::ReadPackageFront(source, &key, front);
   if (!read.options_read()) return summary;

@@ -25,6 +25,10 @@ struct PackageSummary {
   package::LanternhollowRecord header;
 };
 
+// The header cipher's key from the public-key file in `key_folder`; all zero
+// when the folder is empty or holds no usable key file.
+package::KeyFileKey KeyFromFolder(std::u16string_view key_folder);
+
 // Reads the front of the package at `package_start` in `file`. `key_folder`
 // names the folder of the public-key file, or is empty when there is none.
 PackageSummary ReadPackageSummary(platform::File& file, uint64_t package_start, std::u16string_view key_folder);
