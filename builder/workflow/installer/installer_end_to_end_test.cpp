@@ -248,9 +248,10 @@ TEST_F(InstallerEndToEndTest, AnInterruptedUpdateIsFinishedByRunningItAgain) {
   ASSERT_TRUE(lock.ok());
   const fs::path err = scratch_ / "interrupted.txt";
   const std::string installer = (app / kInstallerName).string();
+  const std::string cwd = scratch_.path().string();  // where the log the settings ask for goes
   const pid_t child = fork();
   if (child == 0) {
-    if (std::freopen("/dev/null", "r", stdin) == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr ||
+    if (chdir(cwd.c_str()) != 0 || std::freopen("/dev/null", "r", stdin) == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr ||
         std::freopen(err.c_str(), "w", stderr) == nullptr)
       _exit(99);
     execl(installer.c_str(), installer.c_str(), "--yes", "--verbose", static_cast<char*>(nullptr));
