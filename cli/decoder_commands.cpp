@@ -17,11 +17,13 @@
 #include "cli/output_options.h"
 #include "cli/package_start.h"
 #include "cli/progress_display.h"
+#include "core/platform/crypto_library.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
 #include "core/text/utf16.h"
 #include "decoder/decoder_constants.h"
+#include "decoder/signature/signature_constants.h"
 #include "package/file_source.h"
 #include "package/package_front.h"
 
@@ -74,22 +76,34 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// The package's options as the decoder will read them; absent when the
-// package cannot be read that far (the decoder then says why).
+// The package's options and header as the decoder will read them; absent
+// when the package cannot be read that far (the decoder then says why).
 struct PackageOptions {
   bool read = false;
   OptionsRecord record{};
   std::vector<uint8_t> metadata;
+  bool header_read = false;
+  bool header_keyed = false;  // locked with the publisher's key file: unreadable without it
+  bool is_signed = false;     // the header asks for a signature check
 };
+
+// The header cipher's mode that takes its key from the public-key file.
+constexpr uint8_t kKeyFileHeaderMode = 2;
 
 PackageOptions ReadPackageOptions(platform::File& file, uint64_t offset) {
   PackageOptions out;
   package::FileSource in(&file, offset);
   package::PackageFront front;
-  if (!package::ReadPackageFront(in, nullptr, front, package::FrontExtent::kThroughOptions).ok()) return out;
+  const package::FrontRead read = package::ReadPackageFront(in, nullptr, front);
+  if (!read.options_read()) return out;
   out.read = true;
   out.record = front.options.record;
   out.metadata = std::move(front.options.metadata);
+  out.header_read = read.ok();
+  out.header_keyed = front.header_mode == kKeyFileHeaderMode;
+  // As the decoder decides it: a digest kind it knows.
+  out.is_signed = out.header_read && front.header.signed_flag != 0 &&
+                  (front.header.digest_kind == package::kDigestMd5 || front.header.digest_kind == package::kDigestSha256);
   return out;
 }
 
@@ -171,7 +185,9 @@ class DecodeFolder {
   std::u16string previous_;
 };
 
-void PrintApplySummary(const ApplyArguments& a, const builder::DecodeCounts& counts, double seconds) {
+void PrintApplySummary(const ApplyArguments& a, const builder::DecodeCounts& counts, double seconds,
+                       const std::string& key_note) {
+  if (!key_note.empty()) std::printf("%s\n", key_note.c_str());
   const std::string target = Quoted(a.new_folder.empty() ? a.old_folder : a.new_folder);
   if (!counts.reported) {
     std::printf("Updated %s with %s in %.2f s.\n", target.c_str(), Quoted(a.package).c_str(), seconds);
@@ -223,6 +239,21 @@ int RunApply(const ApplyArguments& a) {
   const PackageOptions options = ReadPackageOptions(**opened, package_start);
   opened->reset();
 
+  // Legacy files go only once the new version is complete and swapped in;
+  // without rollback the decoder never deletes them, so the flag would be a
+  // silent no-op.
+  if (a.delete_legacy == 1) {
+    const bool in_place = new_folder == old_folder;
+    const bool allowed = !options.read || options.record.overrides_allowed != 0;
+    if (!allowed)
+      return ReportUsage("the package does not let its options be overridden, so --delete-legacy would be ignored; "
+                         "leave it out");
+    const bool rollback = in_place && Resolve(a.rollback, options.read && options.record.rollback != 0, true);
+    if (!rollback)
+      return ReportUsage(std::string("--delete-legacy needs --rollback") + (in_place ? "" : " and an in-place update") +
+                         ": legacy files are deleted only as part of a rollback-protected update");
+  }
+
   if (!platform::IsDirectory(old_folder)) {
     const std::string what = platform::Exists(old_folder) ? " is not a folder" : " does not exist";
     return ReportFailure("the folder " + Quoted(a.old_folder) + what + "; name the installed folder to update");
@@ -234,6 +265,24 @@ int RunApply(const ApplyArguments& a) {
   // may not run in: the user's current folder is named instead.
   const std::u16string key_folder = a.key_folder.empty() ? decode_folder.user_folder() : SystemPath(a.key_folder);
   if (!ToUnits(key_folder, request->key_folder)) return ReportUsage("the key folder path is too long");
+  // Say where the key is looked for before the decoder fails on its absence.
+  const std::u16string key_file = JoinPath(key_folder, signature::kPublicKeyFileName);
+  const bool needs_key = options.is_signed || (!options.header_read && options.header_keyed);
+  if ((needs_key || !a.key_folder.empty()) && !platform::IsRegularFile(key_file)) {
+    if (!a.key_folder.empty())
+      return ReportFailure("no key file 'Brambleworth_public_key.bin' was found in the key folder " +
+                           Quoted(a.key_folder) +
+                           "; nothing was changed; pass --key-folder with the folder holding the publisher's key file");
+    return ReportFailure(Quoted(a.package) + " is signed, and no key file 'Brambleworth_public_key.bin' was found in " +
+                         Quoted(ShownPath(key_folder)) +
+                         " (the current folder, where it is looked for without --key-folder); nothing was changed; "
+                         "pass --key-folder with the folder holding the publisher's key file");
+  }
+  std::string key_note;
+  if (options.is_signed) {
+    key_note = "Signature checked with the key file " + Quoted(ShownPath(key_file)) +
+               (a.key_folder.empty() ? " (from the current folder; --key-folder names another)." : ".");
+  }
   if (!a.metadata_out.empty()) {
     if (!ToUnits(SystemPath(a.metadata_out), request->metadata_output_path))
       return ReportUsage("the --metadata-out path is too long");
@@ -274,7 +323,15 @@ int RunApply(const ApplyArguments& a) {
     ReportNote("the package asks for an event log; add --event-log FOLDER to keep it");
   if (result != 0) {
     const std::u16string& detail = progress.tally.error_detail();
-    return ReportError(result, detail.empty() ? builder::DecodeResultSentence(result, a.package) : Utf16ToUtf8(detail));
+    std::string sentence = detail.empty() ? builder::DecodeResultSentence(result, a.package) : Utf16ToUtf8(detail);
+    std::string no_crypto;
+    if (result == BW_DECODE_SIGNATURE_INVALID && platform::CryptographyAvailable(no_crypto)) {
+      sentence = "the signature of " + Quoted(a.package) + " does not verify with the key file " +
+                 Quoted(ShownPath(key_file)) + (a.key_folder.empty() ? " (from the current folder)" : "") +
+                 ": the key is another publisher's, or the package was changed after signing; nothing was changed; "
+                 "pass --key-folder with the publisher's key, or get the package from the publisher again";
+    }
+    return ReportError(result, sentence);
   }
 
   if (a.print_metadata && options.read && options.record.metadata_present != 0) {
@@ -283,7 +340,7 @@ int RunApply(const ApplyArguments& a) {
   }
   if (a.output.quiet) return kExitOk;
   PrintApplySummary(a, progress.tally.counts(),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), key_note);
   const bool in_place = new_folder == old_folder;
   if (in_place && options.read &&
       Resolve(a.backup, options.record.create_backups, options.record.overrides_allowed != 0)) {
@@ -323,7 +380,8 @@ void RegisterDecoderCommands(CLI::App& app, int& exit_code) {
   apply->add_flag("--no-wait", a->no_wait, "fail at once when another update holds the target folder");
   AddOverride(*apply, "rollback", a->rollback, "build the new version aside and swap it in when complete");
   AddOverride(*apply, "backup", a->backup, "back up every file a delta replaces");
-  AddOverride(*apply, "delete-legacy", a->delete_legacy, "delete files the new version dropped (with rollback)");
+  AddOverride(*apply, "delete-legacy", a->delete_legacy,
+              "delete files the new version dropped (needs rollback: --rollback, or the package's own)");
   AddOverride(*apply, "verify", a->verify, "check the CRC-32C of every file written");
   AddOverride(*apply, "empty-folders", a->empty_folders, "create the empty folders the package lists");
   AddOverride(*apply, "zero-size-files", a->zero_size_files, "create the zero-length files the package lists");

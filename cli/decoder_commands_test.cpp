@@ -95,4 +95,58 @@ TEST_F(ApplyCommand, FailureGivesTheCodeAndASentence) {
   EXPECT_NE(cut.err.find("(code -9)\n"), std::string::npos) << cut.err;
 }
 
+TEST_F(ApplyCommand, DeleteLegacyWithoutRollbackIsAUsageError) {
+  for (const char* arguments : {"apply update.bwp work --delete-legacy", "apply update.bwp old elsewhere --delete-legacy --rollback"}) {
+    const auto refused = Run(arguments);
+    EXPECT_EQ(refused.status, 2) << arguments;
+    EXPECT_NE(refused.err.find("--delete-legacy needs --rollback"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("legacy files are deleted only as part of a rollback-protected update"),
+              std::string::npos)
+        << refused.err;
+  }
+  EXPECT_EQ(ReadAll(dir_ / "work/sub/changed.txt"), ReadAll(dir_ / "old/sub/changed.txt")) << "nothing was applied";
+  // The package's own rollback is rollback enough.
+  ASSERT_EQ(Run("build old new -o rollback.bwp --rollback").status, 0);
+  const auto allowed = Run("apply rollback.bwp work --delete-legacy");
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_TRUE(SameAsNew(dir_ / "work"));
+}
+
+// A signed package is checked with a key file; without --key-folder the key
+// is looked for in the current folder, and the messages say which file.
+TEST_F(ApplyCommand, ASignedPackageSaysWhereItsKeyWasLookedFor) {
+  ASSERT_EQ(Run("keygen private.pem keys/Brambleworth_public_key.bin").status, 0);
+  ASSERT_EQ(Run("build old new -o signed.bwp --sign private.pem").status, 0);
+  const auto no_key = Run("apply signed.bwp work");
+  EXPECT_EQ(no_key.status, 1);
+  EXPECT_NE(no_key.err.find("'signed.bwp' is signed, and no key file 'Brambleworth_public_key.bin' was found in '" +
+                            dir_.string() + "'"),
+            std::string::npos)
+      << no_key.err;
+  EXPECT_NE(no_key.err.find("pass --key-folder"), std::string::npos) << no_key.err;
+  const auto wrong_folder = Run("apply signed.bwp work --key-folder old");
+  EXPECT_EQ(wrong_folder.status, 1);
+  EXPECT_NE(wrong_folder.err.find("no key file 'Brambleworth_public_key.bin' was found in the key folder 'old'"),
+            std::string::npos)
+      << wrong_folder.err;
+  EXPECT_EQ(ReadAll(dir_ / "work/sub/changed.txt"), ReadAll(dir_ / "old/sub/changed.txt")) << "nothing was applied";
+
+  // Another publisher's key in the current folder: the error names it.
+  ASSERT_EQ(Run("keygen other.pem Brambleworth_public_key.bin").status, 0);
+  const auto other = Run("apply signed.bwp work");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("does not verify with the key file '" + (dir_ / "Brambleworth_public_key.bin").string() +
+                           "' (from the current folder)"),
+            std::string::npos)
+      << other.err;
+
+  const auto applied = Run("apply signed.bwp work --key-folder keys");
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_NE(applied.out.find("Signature checked with the key file '" +
+                             (dir_ / "keys" / "Brambleworth_public_key.bin").string() + "'."),
+            std::string::npos)
+      << applied.out;
+  EXPECT_TRUE(SameAsNew(dir_ / "work"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "builder/project/variable_names.h"
 #include "builder/workflow/installer/installer_settings.h"
 #include "builder/workflow/deploy_workflow.h"
+#include "builder/workflow/installer_placeholders.h"
 #include "builder/workflow/project_installer_variables.h"
 #include "builder/workflow/result_sentences.h"
 #include "cli/command_paths.h"
@@ -32,6 +33,7 @@ struct DeployArguments {
   std::string stub;
   bool force = false;
   bool quiet = false;
+  bool strict = false;
 };
 
 int RunDeploy(const DeployArguments& a) {
@@ -52,6 +54,16 @@ int RunDeploy(const DeployArguments& a) {
   InstallerSettingsRecord record = builder::DefaultInstallerSettings();
   builder::ProjectInstallerVariables installer_variables(variables);
   builder::RefreshInstallerSettings(installer_variables, record);
+
+  // What the customer would not see because the publisher never set it.
+  const std::vector<std::string> unset =
+      builder::UnsetInstallerItems(record, builder::ReadPackageVersions(SystemPath(a.package)));
+  if (a.strict && !unset.empty()) {
+    for (const std::string& item : unset) ReportFailure(item);
+    return ReportFailure("--strict: '" + a.installer + "' was not written; set the items above");
+  }
+  if (!a.quiet)
+    for (const std::string& item : unset) ReportWarning(item);
 
   // Deploy as the builder's dialog does it, into the folder and file name of
   // the path given.
@@ -105,9 +117,14 @@ void RegisterDeployCommands(CLI::App& app, int& exit_code) {
                      "the stub program to put in front of the package; default: the one built in");
   deploy->add_flag("--force", args->force, "replace the installer file if it exists");
   deploy->add_flag("-q,--quiet", args->quiet, "print nothing but errors");
+  deploy->add_flag("--strict", args->strict,
+                   "refuse to write an installer that would leave out a product name, company name, purchase\n"
+                   "link or version the publisher never set (each is otherwise a warning)");
   deploy->footer(
       "The installer is written under a temporary name and renamed when complete; a failure leaves\n"
-      "nothing. Exit status: 0 written; 1 failed (an error says why, with the code); 2 bad usage.\n");
+      "nothing. The installer leaves out what is still the builder's placeholder (\"Product Name\",\n"
+      "\"Company Name\", the example link) and the default versions; each is a warning here.\n"
+      "Exit status: 0 written; 1 failed, or --strict refused (an error says why); 2 bad usage.\n");
   deploy->callback([args, &exit_code] { exit_code = RunDeploy(*args); });
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <cstdlib>
 #include <string>
@@ -178,6 +179,35 @@ TEST_F(HeadlessBuilder, DeployedInstallerTurnsACopyOfOldIntoNew) {
   EXPECT_EQ(status, 0) << ReadAll(customer / "out.txt");
   EXPECT_NE(ReadAll(customer / "out.txt").find("Cartwheel Maps"), std::string::npos) << ReadAll(customer / "out.txt");
   EXPECT_EQ(Tree(customer / "app", "setup"), Tree(dir_ / "new"));
+}
+
+// The builder's placeholders and default versions are warned of, one line
+// each, and refused with --strict; a project that sets them deploys quietly.
+TEST_F(HeadlessBuilder, DeployWarnsOfPlaceholdersAndStrictRefusesThem) {
+  ASSERT_EQ(Run("build old new -o update.bwp").status, 0);
+  const Outcome warned = Run("deploy update.bwp -o setup");
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  for (const char* item : {"'Product Name'", "'Company Name'", "'https://www.example.com/buy'", "--old-version",
+                           "--new-version"}) {
+    EXPECT_NE(warned.err.find(item), std::string::npos) << item << "\n" << warned.err;
+  }
+  EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 5) << warned.err;
+  EXPECT_EQ(Run("deploy update.bwp -o quiet -q").err, "");
+
+  const Outcome strict = Run("deploy update.bwp -o strict --strict");
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("--strict: 'strict' was not written"), std::string::npos) << strict.err;
+  EXPECT_FALSE(fs::exists(dir_ / "strict"));
+
+  ASSERT_NO_FATAL_FAILURE(MakeProject({{"$PRODUCT_NAME$", "Cartwheel Maps"},
+                                       {"$COMPANY_NAME$", "Hedgerow Software"},
+                                       {"$PURCHASE_LINK$", "https://hedgerow.example/buy"},
+                                       {"$SOURCE_FOLDER_VERSION$", "1.0.0.0"},
+                                       {"$TARGET_FOLDER_VERSION$", "1.1.0.0"}}));
+  ASSERT_EQ(Run("build --project app.bwproj").status, 0);
+  const Outcome clean = Run("deploy archives/update.bwp -o dist/setup --project app.bwproj --strict");
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.err, "");
 }
 
 TEST_F(HeadlessBuilder, HashPrintsKnownDigests) {

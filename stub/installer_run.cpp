@@ -1,6 +1,7 @@
 #include "stub/installer_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
+#include "core/platform/interrupt.h"
 #include "core/platform/native_path.h"
 #include "core/platform/process.h"
 #include "core/platform/system_path.h"
@@ -23,6 +25,8 @@
 #include "decoder/run_frame.h"
 #include "decoder/signature/signature_constants.h"
 #include "stub/crypto_on_demand.h"
+#include "stub/installer_texts.h"
+#include "stub/package_check.h"
 #include "stub/package_summary.h"
 #include "stub/payload.h"
 #include "stub/progress_bar.h"
@@ -37,10 +41,12 @@ constexpr char kUsageText[] =
     "changed unless the folder holds the version the update was made for.\n"
     "\n"
     "  --target DIR  update DIR instead of the installer's own folder\n"
-    "  --yes         apply without asking first\n"
+    "  --yes         apply without asking first (needed when no one can be\n"
+    "                asked: without a terminal the installer refuses)\n"
     "  --info        print the installer's settings and what the update\n"
     "                carries, and change nothing\n"
     "  --verbose     print the decoder's own account of every step\n"
+    "  --version     print the installer program's version\n"
     "  --help        print this text\n"
     "\n"
     "A signed update is checked with the public-key file\n"
@@ -53,14 +59,17 @@ constexpr char kUsageText[] =
     "When the installer's settings ask for a log, Brambleworth_logfile.log is\n"
     "written in the current folder.\n"
     "\n"
-    "Exit status: 0 updated, 1 the update failed or was refused, 2 bad\n"
-    "arguments or target, 3 the installer file is damaged, 4 declined.\n";
+    "Exit status: 0 updated; 1 the update failed or was refused; 2 bad\n"
+    "arguments or target, or no terminal to ask on and no --yes; 3 the\n"
+    "installer file is damaged (download it again); 4 declined; 130\n"
+    "interrupted (running the installer again finishes the update).\n";
 
 struct Arguments {
   bool help = false;
   bool info = false;
   bool yes = false;
   bool verbose = false;
+  bool version = false;
   std::optional<std::string> target;
 };
 
@@ -77,6 +86,8 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       a.yes = true;
     } else if (arg == "--verbose") {
       a.verbose = true;
+    } else if (arg == "--version") {
+      a.version = true;
     } else if (arg == "--target") {
       if (i + 1 >= argc) {
         error = "--target needs a folder";
@@ -97,69 +108,12 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
   return a;
 }
 
-// The record's texts may name one another ("(C) $COMPANY_NAME$"); the
-// installer is where such references are filled in.
-std::string Expand(std::u16string_view text, const InstallerSettingsRecord& r, std::u16string_view target) {
-  const std::pair<std::u16string_view, std::u16string_view> names[] = {
-      {u"$PRODUCT_NAME$", FromUnits(r.product_name)},   {u"$COMPANY_NAME$", FromUnits(r.company_name)},
-      {u"$PURCHASE_LINK$", FromUnits(r.purchase_link)}, {u"$PRODUCT_COPYRIGHT$", FromUnits(r.copyright)},
-      {u"$INSTALL_PATH$", target},
-  };
-  std::u16string out(text);
-  // A few rounds fill in references inside references; a loop between texts
-  // stops there.
-  for (int round = 0; round < 3; ++round) {
-    bool changed = false;
-    for (const auto& [name, value] : names) {
-      for (size_t at = out.find(name); at != std::u16string::npos; at = out.find(name, at + value.size())) {
-        out.replace(at, name.size(), value);
-        changed = true;
-      }
-    }
-    if (!changed) break;
-  }
-  return Utf16ToUtf8(out);
-}
-
 const char* OnOff(uint8_t flag) { return flag != 0 ? "on" : "off"; }
 
-// A sentence for each result a customer may meet.
-std::string Explain(uint32_t code) {
-  switch (code) {
-    case BW_DECODE_BLOCK_COUNT_MISMATCH: return "the update finished, but the package's block count does not match: it may be damaged";
-    case BW_RESULT_OUT_OF_MEMORY: return "out of memory";
-    case BW_DECODE_SIGNATURE_INVALID:
-      return "the update's signature does not verify with the public-key file, or the update was changed after "
-             "signing; nothing was changed";
-    case BW_DECODE_BLOCK_CRC_MISMATCH: return "the update's data is damaged (a block checksum does not match)";
-    case BW_DECODE_CANNOT_OPEN_PACKAGE: return "the installer's own file could not be opened";
-    case BW_DECODE_HEADER_FAILED: return "the update's header is damaged, or needs the public-key file, which is missing";
-    case BW_DECODE_LISTS_SECTION_FAILED:
-    case BW_DECODE_OLD_LIST_FAILED:
-    case BW_DECODE_NEW_LIST_FAILED:
-    case BW_DECODE_EMPTY_FOLDER_LIST_FAILED:
-    case BW_DECODE_ZERO_SIZE_LIST_FAILED: return "the update's file lists are damaged";
-    case BW_DECODE_PRE_INITIAL_FAILED:
-    case BW_DECODE_OPTIONS_FAILED:
-    case BW_DECODE_PRE_READ_FAILED: return "the update's start is damaged";
-    case BW_DECODE_NOT_ENOUGH_DISK_SPACE: return "not enough free disk space";
-    case BW_DECODE_REPLACE_FAILED: return "a file could not be replaced (is it in use or read-only?)";
-    case BW_DECODE_UNSAFE_PATH: return "the update names a path outside the folder; nothing was changed";
-    case BW_DECODE_UPDATE_ERRORS: return "some files could not be updated; run the installer again once the cause is fixed";
-    case BW_DECODE_ROLLBACK_SWAP_FAILED: return "the new version could not be put in place; the folder keeps the previous one";
-    case BW_DECODE_WRONG_FOLDER:
-      return "the folder does not hold the version this update is for; nothing was changed";
-    case BW_DECODE_RESULT_UNVERIFIED:
-      return "the folder does not match the new version after the update; run the installer again";
-    case BW_DECODE_UNSIGNED_REFUSED:
-      return "a public-key file is present but the update is not signed; nothing was changed";
-    case BW_DECODE_LINK_IN_PATH: return "a path of the update passes through a link inside the folder; nothing was changed";
-    case BW_DECODE_TARGET_BUSY: return "another update is working on the folder; nothing was changed";
-    case BW_DECODE_NEEDS_LEGACY_DELETION:
-      return "the update would have to delete an item it may not delete; nothing was changed";
-    case BW_DECODE_PACKAGE_ENDED_EARLY: return "the update ends early: the installer is cut short or damaged";
-    default: return "the update failed";
-  }
+// Where FindKeyFolder looks, for a sentence.
+std::string KeyPlaces(std::u16string_view installer_folder, std::u16string_view target) {
+  if (installer_folder == target) return "'" + ShownPath(target) + "' (the installer's folder and the target)";
+  return "'" + ShownPath(installer_folder) + "' (beside the installer) or '" + ShownPath(target) + "' (the target)";
 }
 
 std::optional<std::u16string> FindKeyFolder(std::u16string_view installer_folder, std::u16string_view target) {
@@ -187,18 +141,33 @@ struct Installer {
   Payload payload;
 };
 
+// The four lines in the record's order, each with whether the settings show it.
+struct ShownLine {
+  InstallerText text;
+  uint8_t shown;
+  const char* label;
+};
+
+std::array<ShownLine, 4> Lines(const InstallerSettingsRecord& r) {
+  return {{{InstallerText::kProductName, r.show_product_name, "Product name:"},
+           {InstallerText::kCompanyName, r.show_company_name, "Company name:"},
+           {InstallerText::kPurchaseLink, r.show_purchase_link, "Purchase link:"},
+           {InstallerText::kCopyright, r.show_copyright, "Copyright:"}}};
+}
+
 BannerLines Banner(const InstallerSettingsRecord& r, std::u16string_view target) {
-  const std::pair<uint8_t, std::u16string_view> lines[] = {
-      {r.show_product_name, FromUnits(r.product_name)},
-      {r.show_company_name, FromUnits(r.company_name)},
-      {r.show_purchase_link, FromUnits(r.purchase_link)},
-      {r.show_copyright, FromUnits(r.copyright)},
-  };
   BannerLines banner;
+  const std::array<ShownLine, 4> lines = Lines(r);
   for (size_t i = 0; i < banner.size(); ++i) {
-    if (lines[i].first != 0) banner[i] = Expand(lines[i].second, r, target);
+    if (lines[i].shown != 0) banner[i] = ExpandedText(r, lines[i].text, target);
   }
   return banner;
+}
+
+// A version the publisher set, or nothing.
+std::optional<std::string> ShownVersion(const PackageSummary& s, const std::array<uint16_t, 4>& version) {
+  if (!s.front_read || IsPlaceholderVersion(version)) return std::nullopt;
+  return VersionText(version);
 }
 
 #if defined(__MINGW32__)
@@ -235,27 +204,29 @@ std::string InfoText(const Installer& in, const PackageSummary& s, std::u16strin
   Append(out, "Built:          %04u-%02u-%02u %02u:%02u:%02u UTC\n", r.time_month_year & 0xFFFFu,
               r.time_month_year >> 16, r.time_day_hour >> 16, r.time_day_hour & 0xFFFFu, r.time_minute_second >> 16,
               r.time_minute_second & 0xFFFFu);
-  const std::pair<const char*, std::pair<uint8_t, std::u16string_view>> texts[] = {
-      {"Product name:", {r.show_product_name, FromUnits(r.product_name)}},
-      {"Company name:", {r.show_company_name, FromUnits(r.company_name)}},
-      {"Purchase link:", {r.show_purchase_link, FromUnits(r.purchase_link)}},
-      {"Copyright:", {r.show_copyright, FromUnits(r.copyright)}},
-  };
-  for (const auto& [label, line] : texts) {
-    Append(out, "%-15s \"%s\"%s\n", label, Utf16ToUtf8(line.second).c_str(), line.first != 0 ? "" : " (not shown)");
+  for (const ShownLine& line : Lines(r)) {
+    const std::string text = ExpandedText(r, line.text, target);
+    if (text.empty()) {
+      Append(out, "%-15s not set\n", line.label);
+    } else {
+      Append(out, "%-15s \"%s\"%s\n", line.label, text.c_str(), line.shown != 0 ? "" : " (not shown)");
+    }
   }
   Append(out, "Switches:       backup %s, log %s, rollback %s, threading %s, choosing the folder %s\n",
               OnOff(r.create_backup), OnOff(r.create_log), OnOff(r.rollback), OnOff(r.threading),
               OnOff(r.allow_browse));
   Append(out, "Target folder:  %s\n", ShownPath(target).c_str());
-  Append(out, "Public key:     %s\n",
-              key_folder ? ShownPath(JoinPath(*key_folder, signature::kPublicKeyFileName)).c_str() : "none");
+  if (key_folder) {
+    Append(out, "Public key:     %s\n", ShownPath(JoinPath(*key_folder, signature::kPublicKeyFileName)).c_str());
+  } else {
+    Append(out, "Public key:     none (no Brambleworth_public_key.bin in %s)\n", KeyPlaces(in.folder, target).c_str());
+  }
   if (!s.front_read) {
     Append(out, "Update:         its start cannot be read (damaged)\n");
     return out;
   }
-  Append(out, "Update:         version %s to %s\n", VersionText(s.old_version).c_str(),
-              VersionText(s.new_version).c_str());
+  Append(out, "Update:         version %s to %s\n", ShownVersion(s, s.old_version).value_or("(not set)").c_str(),
+              ShownVersion(s, s.new_version).value_or("(not set)").c_str());
   const OptionsRecord& o = s.options;
   Append(out, "Its options:    backup %s, rollback %s, legacy deletion %s, always verify %s, log %s, "
               "the installer may change them: %s\n",
@@ -285,9 +256,9 @@ std::string InfoText(const Installer& in, const PackageSummary& s, std::u16strin
 }
 
 std::string Question(const InstallerSettingsRecord& r, const PackageSummary& s, std::u16string_view target) {
-  const std::u16string_view product = FromUnits(r.product_name);
-  std::string what = product.empty() ? std::string("the new version") : Expand(product, r, target);
-  if (s.front_read) what += " " + VersionText(s.new_version);
+  std::string what = ExpandedText(r, InstallerText::kProductName, target);
+  if (what.empty()) what = "the new version";
+  if (const auto version = ShownVersion(s, s.new_version)) what += " " + *version;
   return "Update '" + ShownPath(target) + "' to " + what + "?";
 }
 
@@ -297,7 +268,7 @@ int Stop(InstallerUi& ui, int status, const std::string& sentence) {
 }
 
 std::string Usage() {
-  return "Usage: installer [--yes] [--target DIR] [--info] [--verbose] [--help]\n";
+  return "Usage: installer [--yes] [--target DIR] [--info] [--verbose] [--version] [--help]\n";
 }
 
 }  // namespace
@@ -318,6 +289,10 @@ int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
     ui.Show(Usage() + kUsageText);
     return kExitUpdated;
   }
+  if (a.version) {
+    ui.Show(std::string("Brambleworth installer ") + BW_PROGRAM_VERSION + "\n");
+    return kExitUpdated;
+  }
 
   Installer in;
   auto own_path = platform::ExecutablePath();
@@ -329,8 +304,10 @@ int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
   in.file = std::move(*opened);
   const LocatedPayload located = LocatePayload(*in.file);
   if (located.status != PayloadStatus::kOk) {
-    return Stop(ui, kExitDamaged,
-                "'" + ShownPath(in.path) + "': " + DescribePayloadStatus(located.status) + ". Nothing was changed.");
+    const char* next = located.status == PayloadStatus::kReadError ? " Check that it is readable."
+                                                                    : " Download the installer again.";
+    return Stop(ui, kExitDamaged, "'" + ShownPath(in.path) + "': " + DescribePayloadStatus(located.status) + "." +
+                                      next + " Nothing was changed.");
   }
   in.payload = located.payload;
   const InstallerSettingsRecord& record = in.payload.record;
@@ -348,15 +325,43 @@ int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
     return kExitUpdated;
   }
 
-  ui.Begin(record, Banner(record, target));
-  if (!a.yes && ui.CanAsk() && !ui.Ask(Question(record, summary, target))) {
-    ui.Done(false, "Nothing was changed.");
-    return kExitDeclined;
+  // What stops the run before anything is asked or changed.
+  if (!summary.front_read || (!summary.header_read && !summary.header_keyed)) {
+    return Stop(ui, kExitDamaged,
+                "'" + ShownPath(in.path) + "' is damaged: the start of the update it carries does not read. Download "
+                "the installer again and run the new copy. Nothing was changed.");
+  }
+  const bool needs_key = summary.header_read ? IsSignedForCheck(summary.header) : summary.header_keyed;
+  if (needs_key && !key_folder) {
+    return Stop(ui, kExitFailed,
+                std::string(summary.header_read ? "the update is signed"
+                                                : "the update's header is locked with the publisher's key") +
+                    ", and no public-key file Brambleworth_public_key.bin was found in " +
+                    KeyPlaces(in.folder, target) +
+                    "; put the publisher's key file there and run the installer again. Nothing was changed.");
   }
   if (key_folder && !CryptoAvailable(error)) {
-    ui.Done(false, "The update is to be checked with the public key in '" + ShownPath(*key_folder) + "', but " +
-                       error + "; nothing was changed.");
-    return kExitFailed;
+    return Stop(ui, kExitFailed, "the update is to be checked with the public key in '" + ShownPath(*key_folder) +
+                                     "', but " + error + ". Nothing was changed.");
+  }
+  if (!a.yes && !ui.CanAsk()) {
+    return Stop(ui, kExitUsage,
+                "there is no terminal to ask whether to update '" + ShownPath(target) +
+                    "'; run with --yes to update without asking. Nothing was changed.");
+  }
+  if (summary.header_read) {
+    if (const std::string damage = FindPackageDamage(*in.file, in.payload.package_start, key_folder.value_or(u""));
+        !damage.empty()) {
+      return Stop(ui, kExitDamaged,
+                  "'" + ShownPath(in.path) + "' is damaged: " + damage +
+                      ". Download the installer again and run the new copy. Nothing was changed.");
+    }
+  }
+
+  ui.Begin(record, Banner(record, target));
+  if (!a.yes && !ui.Ask(Question(record, summary, target))) {
+    ui.Done(false, "Nothing was changed.");
+    return kExitDeclined;
   }
 
   auto request = std::make_unique<DecodeRequest>();
@@ -387,28 +392,33 @@ int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
   request->callback = &ProgressBar::Callback;
   request->user_data = reinterpret_cast<uint64_t>(&bar);
   const bool verbose = a.verbose;
+  // Ctrl-C or SIGTERM ends the process at once: the decoder names every work
+  // file in its journal before it makes it, so the next run over the folder
+  // finishes the update (or undoes it) from any step.
+  platform::InterruptGuard interrupted(
+      "\ninstaller: the update was interrupted; run the installer again to finish it\n", kExitInterrupted);
   const uint32_t result = ui.Apply(bar, [&request, verbose] {
     Narration narration(verbose);
     ScopedNarrationSink scoped(narration);
     return decoder::DecodeMain(*request);
   });
+  interrupted.Disarm();
   bar.Finish();
 
   if (result != 0) {
-    std::string sentence = bar.detail().empty() ? Explain(result) : ForDisplay(bar.detail());
-    const bool key_may_help = result == BW_DECODE_SIGNATURE_INVALID || (summary.front_read && !summary.header_read);
-    if (!key_folder && key_may_help) {
-      sentence += " (no public-key file Brambleworth_public_key.bin was found beside the installer or in the "
-                  "target folder)";
-    }
+    ResultFacts facts;
+    facts.detail = ForDisplay(bar.detail());
+    if (key_folder) facts.key_file = ShownPath(JoinPath(*key_folder, signature::kPublicKeyFileName));
+    facts.keyed_header = summary.header_keyed;
+    const Outcome outcome = DescribeResult(result, facts);
     std::string message;
-    Append(message, "Update failed (error %" PRIu32 "): %s", result, sentence.c_str());
+    Append(message, "Update failed (error %" PRIu32 "): %s.", result, outcome.sentence.c_str());
     ui.Done(false, message);
-    return kExitFailed;
+    return outcome.status;
   }
   const DecodeCounts& c = bar.counts();
   std::string message = "Updated '" + ShownPath(target) + "'";
-  if (summary.front_read) message += " to version " + VersionText(summary.new_version);
+  if (const auto version = ShownVersion(summary, summary.new_version)) message += " to version " + *version;
   if (c.reported) {
     Append(message, " (%" PRId64 " written, %" PRId64 " copied, %" PRId64 " deleted, %" PRId64 " unchanged)", c.written,
            c.copied, c.deleted, c.unchanged);

@@ -110,7 +110,7 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
       return "the update did not complete: the files named above are not as the new version has them" + again;
     case BW_DECODE_NEEDS_LEGACY_DELETION:
       return "a path is a file in the installed version and a folder in the new one (or the reverse), and "
-             "replacing it needs legacy deletion; nothing was changed; add --delete-legacy";
+             "replacing it needs legacy deletion; nothing was changed; add --delete-legacy --rollback";
     case BW_DECODE_UNSIGNED_REFUSED:
       return package +
              " is not signed, and a key folder was given; nothing was changed; add --allow-unsigned "
