@@ -86,13 +86,16 @@ TEST_F(ApplyCommand, FailureGivesTheCodeAndASentence) {
   EXPECT_NE(not_a_package.err.find("(code 4146)\n"), std::string::npos) << not_a_package.err;
   EXPECT_EQ(ReadAll(dir_ / "work/sub/changed.txt"), ReadAll(dir_ / "old/sub/changed.txt"));
 
-  // The package ends inside its blocks: the code is the library's negative word.
+  // The package ends inside its blocks: refused before anything is written,
+  // naming the package and the block.
   const std::string whole = ReadAll(dir_ / "update.bwp");
   std::ofstream(dir_ / "cut.bwp", std::ios::binary) << whole.substr(0, whole.size() - 40);
   const auto cut = Run("apply cut.bwp work");
   EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("'cut.bwp' ends early"), std::string::npos) << cut.err;
-  EXPECT_NE(cut.err.find("(code -9)\n"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("the package 'cut.bwp' is damaged at block "), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("download it again"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("(code 4381)\n"), std::string::npos) << cut.err;
+  EXPECT_EQ(ReadAll(dir_ / "work/sub/changed.txt"), ReadAll(dir_ / "old/sub/changed.txt"));
 }
 
 TEST_F(ApplyCommand, DeleteLegacyWithoutRollbackIsAUsageError) {

@@ -1,5 +1,6 @@
 // Packages made by hand from an encoder's: damaged or hostile ones, each
-// refused with its own result code (a refused package changes nothing), and
+// refused with the result code of its kind (a refused package changes
+// nothing), and
 // one with a block kind the encoder never writes.
 #include <gtest/gtest.h>
 
@@ -150,19 +151,17 @@ TEST_F(DamagedPackageTest, DamageGivesItsResultCode) {
        kBlockBufferTooLarge},
       {"block buffer size zero", [](std::string& b) { PatchU32(b, 44 + 8, 0); }, kZeroBlockBufferSize},
       {"new-file block longer than the block size",
-       [&](std::string& b) { PatchU32(b, layout.qtb1[0] + 4, 65537); }, kBlockTooLarge},
+       [&](std::string& b) { PatchU32(b, layout.qtb1[0] + 4, 65537); }, kPackageDamaged},
       {"new-file block data damaged",
        [&](std::string& b) { b[layout.qtb1[0] + 30] = static_cast<char>(b[layout.qtb1[0] + 30] ^ 0x55); },
-       kUpdateErrors},
+       kPackageDamaged},
       {"delta names a file outside the lists",
        [&](std::string& b) { PatchU32(b, layout.qtb3[0] + 4, 0xFFFF0000); }, kBadBlockIndex},
       {"delta ends where it starts",
        [&](std::string& b) { PatchU32(b, layout.qtb3[0] + 8, static_cast<uint32_t>(layout.qtb3[0])); },
-       kPackageEndedEarly},
-      {"trailer count differs", [&](std::string& b) { PatchU32(b, layout.trailer + 4, 999); },
-       kBlockCountMismatch},
-      {"package cut inside the blocks", [&](std::string& b) { b.resize(layout.qtb3[0] + 2); },
-       kPackageEndedEarly},
+       kPackageDamaged},
+      {"trailer count differs", [&](std::string& b) { PatchU32(b, layout.trailer + 4, 999); }, kPackageDamaged},
+      {"package cut inside the blocks", [&](std::string& b) { b.resize(layout.qtb3[0] + 2); }, kPackageDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +169,8 @@ TEST_F(DamagedPackageTest, DamageGivesItsResultCode) {
     c.damage(bytes);
     const fs::path target = scratch_ / "targets" / c.name;
     EXPECT_EQ(ApplyBytes(bytes, target), c.result);
+    // Nothing of a damaged package lands, not even the files before the damage.
+    EXPECT_TRUE(!fs::exists(target) || fs::is_empty(target));
   }
 }
 

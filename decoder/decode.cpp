@@ -21,6 +21,7 @@
 #include "decoder/rollback.h"
 #include "package/lanternhollow_header.h"
 #include "package/lists_section.h"
+#include "package/package_check.h"
 #include "package/path_lists.h"
 #if defined(BW_HAVE_SIGNATURE)
 #include "decoder/signature/package_signature.h"
@@ -115,6 +116,24 @@ uint32_t ReadLists(DecodeContext& context, package::ByteSource& in) {
     return kZeroSizeListFailed;
   }
   return kOk;
+}
+
+// A package cut short by a download, or whose blocks do not add up to its
+// trailer, is refused before anything is written. Only the block headers are
+// read (seeks); the data is checked as it is used, and what fails there does
+// not land either.
+uint32_t CheckBlockStructure(const DecodeContext& context, const DecodeArguments& arguments, package::ByteSource& in,
+                             const package::PackageFront& front) {
+  const uint64_t blocks_start = in.Position();
+  const std::optional<package::IntegrityFault> fault =
+      package::CheckPackageStructure(in, front);
+  if (!in.Seek(blocks_start)) return kPackageEndedEarly;
+  if (!fault) return kOk;
+  const std::u16string name(SplitPath(arguments.package_path).name);
+  context.Report(Format(u"the package '%s' is damaged at block %d (%s); download it again. Nothing was changed.",
+                        name, fault->block, fault->what),
+                 kPackageDamaged);
+  return kPackageDamaged;
 }
 
 // Every path the package names, checked before any of them touches the disk.
@@ -286,6 +305,7 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, pac
 
   if (const uint32_t result = ReadLists(context, in); result != kOk) return result;
   if (const uint32_t result = CheckPaths(context); result != kOk) return result;
+  if (const uint32_t result = CheckBlockStructure(context, arguments, in, front); result != kOk) return result;
   context.kept_at_target.assign(context.new_list.files.size(), false);
   context.held.assign(context.old_list.files.size(), {});
   context.verified.assign(context.new_list.files.size(), false);

@@ -48,6 +48,7 @@ inline constexpr uint32_t kUnsignedRefused = BW_DECODE_UNSIGNED_REFUSED;
 inline constexpr uint32_t kLinkInPath = BW_DECODE_LINK_IN_PATH;
 inline constexpr uint32_t kTargetBusy = BW_DECODE_TARGET_BUSY;
 inline constexpr uint32_t kNeedsLegacyDeletion = BW_DECODE_NEEDS_LEGACY_DELETION;
+inline constexpr uint32_t kPackageDamaged = BW_DECODE_PACKAGE_DAMAGED;
 
 // The largest block buffer size B accepted. Encoders write 640 KiB or 1 MiB;
 // anything above this is a damaged or hostile package, and each QTB1 block is

@@ -428,7 +428,9 @@ uint32_t FinishDecode(DecodeContext& context, const DecodeArguments& arguments, 
   if (errors) {
     Print(u"\n\n UPDATE Errors present!");
     // A decode whose last block went well still failed somewhere: say so.
-    result = loop.last_block_result != kOk ? loop.last_block_result : kUpdateErrors;
+    result = loop.damaged_block != 0               ? kPackageDamaged
+             : loop.last_block_result != kOk ? loop.last_block_result
+                                             : kUpdateErrors;
   } else {
     PrintSummary(context.counters);
 

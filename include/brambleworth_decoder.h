@@ -103,10 +103,11 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * writes; refused before anything is written or allocated. */
 #define BW_DECODE_BLOCK_BUFFER_TOO_LARGE 4371u
 /* A new-file block claims more bytes than the block buffer size; the decode
- * stops there (files already written stay; running it again finishes). */
+ * stops there and nothing of the update lands. */
 #define BW_DECODE_BLOCK_TOO_LARGE 4372u
-/* Some files could not be updated although the last block went well; the
- * files that failed keep their previous content. */
+/* Some files could not be written or copied (not for a fault of the
+ * package); without rollback nothing of the update lands then, and the
+ * message names the first such file. */
 #define BW_DECODE_UPDATE_ERRORS 4373u
 /* Rollback: the new version was built but could not be swapped into the
  * target folder; the target keeps the previous version. */
@@ -138,6 +139,12 @@ BW_STATIC_ASSERT(sizeof(DecodeRequest) == 3224 + sizeof(void*), "DecodeRequest")
  * the OLD item, which only legacy deletion may do. Refused before anything is
  * written; the message names the path. */
 #define BW_DECODE_NEEDS_LEGACY_DELETION 4380u
+/* The package is damaged: its blocks end early or do not add up to its
+ * trailer (found before anything is written), or a block's data or a delta
+ * record fails its checks as the update is built. Either way nothing of the
+ * update lands (with rollback the target keeps the previous version); the
+ * message names the block and says to download the package again. */
+#define BW_DECODE_PACKAGE_DAMAGED 4381u
 
 /* Progress codes of a decode, in the order a run sends them. */
 #define BW_DECODE_PROGRESS_STARTING 768u

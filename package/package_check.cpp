@@ -195,13 +195,36 @@ std::optional<IntegrityFault> CheckListsSection(ByteSource& in) {
   return std::nullopt;
 }
 
-std::optional<IntegrityFault> CheckPackageIntegrity(ByteSource& in, const PackageFront& front, CheckDepth depth,
-                                                    IntegrityTally* tally) {
+namespace {
+
+// What the full depth adds for one block: its data inflated and checked, or
+// its delta record walked. Reached only through a pointer, so a program that
+// checks the structure alone (the installer) does not carry it.
+using DeepCheck = std::optional<std::u16string> (*)(const WalkedBlock& block, ByteSource& at, uint32_t block_size,
+                                                    std::vector<uint8_t>& raw, IntegrityTally& t);
+
+std::optional<std::u16string> CheckBlockContent(const WalkedBlock& block, ByteSource& at, uint32_t block_size,
+                                                std::vector<uint8_t>& raw, IntegrityTally& t) {
+  if (block.tag == kTagQtb1) {
+    if (ReadQtb1Data(at, block.qtb1, block_size, raw) != BlockStatus::kOk)
+      return u"the block's data does not inflate to its length";
+    if (Crc32c(raw) != block.qtb1.crc) return u"the block's data does not match its checksum";
+    return std::nullopt;
+  }
+  if (block.tag == kTagQtb3) {
+    bool keyed = false;
+    if (std::optional<std::u16string> why = CheckDeltaRecord(at, block.end, keyed)) return why;
+    if (keyed) ++t.keyed_records;
+  }
+  return std::nullopt;
+}
+
+std::optional<IntegrityFault> CheckBlocks(ByteSource& in, const PackageFront& front, DeepCheck deep,
+                                          IntegrityTally* tally) {
   IntegrityTally local;
   IntegrityTally& t = tally != nullptr ? *tally : local;
   t = IntegrityTally{};
   const uint32_t block_size = front.options.block_buffer_size;
-  const bool full = depth == CheckDepth::kFull;
 
   std::optional<IntegrityFault> fault;
   uint32_t counted = 0;  // blocks as the decoder counts them against the trailer
@@ -239,19 +262,15 @@ std::optional<IntegrityFault> CheckPackageIntegrity(ByteSource& in, const Packag
         return stop(Format(u"the data block stores %u bytes, which cannot hold its %u bytes of data", h.stored_length,
                            h.raw_length));
       }
-      if (!full) return true;
-      if (ReadQtb1Data(at, h, block_size, raw) != BlockStatus::kOk)
-        return stop(u"the block's data does not inflate to its length");
-      if (Crc32c(raw) != h.crc) return stop(u"the block's data does not match its checksum");
+      if (deep == nullptr) return true;
+      if (std::optional<std::u16string> why = deep(block, at, block_size, raw, t)) return stop(std::move(*why));
       return true;
     }
     if (block.tag == kTagQtb3) {
       ++t.delta_records;
       ++counted;
-      if (!full) return true;
-      bool keyed = false;
-      if (std::optional<std::u16string> why = CheckDeltaRecord(at, block.end, keyed)) return stop(std::move(*why));
-      if (keyed) ++t.keyed_records;
+      if (deep == nullptr) return true;
+      if (std::optional<std::u16string> why = deep(block, at, block_size, raw, t)) return stop(std::move(*why));
       return true;
     }
     ++t.copy_blocks;
@@ -288,6 +307,17 @@ std::optional<IntegrityFault> CheckPackageIntegrity(ByteSource& in, const Packag
     return std::nullopt;
   }
   return IntegrityFault{next, trailer_end, Format(u"%llu bytes follow the end marker", after)};
+}
+
+}  // namespace
+
+std::optional<IntegrityFault> CheckPackageStructure(ByteSource& in, const PackageFront& front, IntegrityTally* tally) {
+  return CheckBlocks(in, front, nullptr, tally);
+}
+
+std::optional<IntegrityFault> CheckPackageIntegrity(ByteSource& in, const PackageFront& front, CheckDepth depth,
+                                                    IntegrityTally* tally) {
+  return CheckBlocks(in, front, depth == CheckDepth::kFull ? &CheckBlockContent : nullptr, tally);
 }
 
 }  // namespace bw::package

@@ -59,4 +59,9 @@ std::optional<IntegrityFault> CheckListsSection(ByteSource& in);
 std::optional<IntegrityFault> CheckPackageIntegrity(ByteSource& in, const PackageFront& front, CheckDepth depth,
                                                     IntegrityTally* tally = nullptr);
 
+// The kStructure check alone, for programs that must stay small (the
+// installer): it does not bring in the code of the full check.
+std::optional<IntegrityFault> CheckPackageStructure(ByteSource& in, const PackageFront& front,
+                                                    IntegrityTally* tally = nullptr);
+
 }  // namespace bw::package

@@ -12,6 +12,7 @@ constexpr char kDownloadAgain[] = "; download the installer again and run the ne
 const char* DamageText(uint32_t result) {
   switch (result) {
     case BW_DECODE_BLOCK_CRC_MISMATCH: return "a block of its update data fails its checksum";
+    case BW_DECODE_PACKAGE_DAMAGED: return "its update data is damaged";
     case BW_DECODE_BAD_BLOCK_INDEX: return "a block of its update data names a file the update does not list";
     case BW_DECODE_BLOCK_TOO_LARGE: return "a block of its update data is larger than the update allows";
     case BW_DECODE_PACKAGE_ENDED_EARLY: return "its update data ends early: the file is cut short";
@@ -72,6 +73,7 @@ bool IsPackageDamage(uint32_t result) {
   switch (result) {
     case BW_DECODE_BLOCK_COUNT_MISMATCH:
     case BW_DECODE_BLOCK_CRC_MISMATCH:
+    case BW_DECODE_PACKAGE_DAMAGED:
     case BW_DECODE_HEADER_FAILED:
     case BW_DECODE_LISTS_SECTION_FAILED:
     case BW_DECODE_OLD_LIST_FAILED:
@@ -107,6 +109,14 @@ Outcome DescribeResult(uint32_t result, const ResultFacts& facts) {
   if (result == BW_DECODE_BLOCK_COUNT_MISMATCH) {
     return {kExitDamaged, "the update ran to its end, but the installer's update data does not end as it should: "
                           "the installer is damaged" + std::string(kDownloadAgain) + " to be sure of the result"};
+  }
+  if (result == BW_DECODE_PACKAGE_DAMAGED && !facts.detail.empty()) {
+    // The decoder names the block and the cause and says to download again;
+    // the file it calls the package is this installer.
+    std::string text = Clause(facts.detail);
+    constexpr std::string_view kPackage = "the package '";
+    if (text.compare(0, kPackage.size(), kPackage) == 0) text.replace(0, kPackage.size(), "the installer '");
+    return {kExitDamaged, text};
   }
   if (IsPackageDamage(result)) {
     const std::string what = facts.detail.empty() ? DamageText(result) : Clause(facts.detail);

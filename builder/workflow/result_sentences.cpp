@@ -122,6 +122,8 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
     case BW_DECODE_TARGET_BUSY:
       return "another update holds the target folder; nothing was changed; run the same command again when "
              "it has finished";
+    case BW_DECODE_PACKAGE_DAMAGED:
+      return package + " is damaged; download it again (nothing was changed)";
     case BW_DECODE_PACKAGE_ENDED_EARLY:
       return package + " ends early: it is truncated or damaged; download or build it again";
     default: return "the update with " + package + " failed; run it again with -v to see where";

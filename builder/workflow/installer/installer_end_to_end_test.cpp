@@ -132,9 +132,9 @@ TEST_F(InstallerEndToEndTest, ADamagedInstallerIsRefusedAndTheFolderStaysAsItWas
     damaged[offset] = static_cast<char>(damaged[offset] ^ 0x10);
     return damaged;
   };
-  // Every kind of damage is found before anything is touched, the first
-  // block's as well as the last's (the decoder alone would write the files
-  // before a damaged block and then report the files, not the damage).
+  // Every kind of damage leaves the folder as it was, the first block's as
+  // well as the last's: the frame before anything is asked, a block's data
+  // as the update is built (nothing of it lands then).
   const struct {
     const char* what;
     std::string bytes;
@@ -154,7 +154,9 @@ TEST_F(InstallerEndToEndTest, ADamagedInstallerIsRefusedAndTheFolderStaysAsItWas
     const Tree before = WithoutInstaller(app);
     const Outcome run = RunInstaller(scratch_.path(), app / kInstallerName, "--yes");
     EXPECT_EQ(run.status, 3) << c.what << "\n" << run.out << run.err;
-    EXPECT_NE(run.err.find("Download the installer again"), std::string::npos) << c.what << "\n" << run.err;
+    EXPECT_TRUE(run.err.find("Download the installer again") != std::string::npos ||
+                run.err.find(std::string("the installer '") + kInstallerName + "' is damaged at block ") != std::string::npos)
+        << c.what << "\n" << run.err;
     EXPECT_EQ(run.err.find("run the installer again"), std::string::npos) << c.what << "\n" << run.err;
     ExpectSameTree(before, WithoutInstaller(app));
   }
