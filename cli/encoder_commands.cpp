@@ -23,6 +23,7 @@
 #include "builder/workflow/project_build_record.h"
 #include "builder/workflow/report.h"
 #include "builder/workflow/result_sentences.h"
+#include "builder/workflow/version_text.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
@@ -313,6 +314,11 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
   // settings and versions from the variables, every item included (this tool
   // leaves items out with --exclude). The output path follows in the command.
   builder::FillBuildParameters(variables, out.old_root, out.new_root, u"", /*include_all=*/true, p);
+  // The build goes on: a downgrade can be meant, but mostly it is two swapped folders.
+  if (!a.output.quiet)
+    if (const std::string warning = builder::VersionOrderWarning(p.source_version, p.target_version);
+        !warning.empty())
+      ReportWarning(warning);
 
   p.scan_on_two_threads = a.threads == 1 ? 0 : 1;
   p.worker_threads = static_cast<uint8_t>(std::min(a.threads, 255u));
