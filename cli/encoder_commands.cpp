@@ -90,6 +90,7 @@ struct ProgressState {
   // A preview stops at the first block or delta record, after the lists.
   bool preview = false;
   bool stopped = false;
+  bool deltas_ahead = false;  // the thorough method computed them before the records
   uint64_t raw_seen = 0;     // new-file bytes in the blocks written before the stop
   uint64_t stored_seen = 0;  // and what they took in the package
 
@@ -101,8 +102,12 @@ struct ProgressState {
       case P::kScan: display.Phase("Scanning", 0); break;
       case P::kChecksum: display.Phase("Checksumming", tally.file_count()); break;
       case P::kClassify: display.Phase("Classifying", 0); break;
+      case P::kPrepareDeltas:
+        deltas_ahead = true;
+        display.Phase("Computing deltas", 0);
+        break;
       case P::kPack: display.Phase("Packing new files", 0); break;
-      case P::kDelta: display.Phase("Computing deltas", 0); break;
+      case P::kDelta: display.Phase(deltas_ahead ? "Writing deltas" : "Computing deltas", 0); break;
       case P::kHeader: display.Phase("Writing header", 0); break;
       default: break;
     }
@@ -113,6 +118,7 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
   auto& s = *reinterpret_cast<ProgressState*>(user_data);
   const builder::ProgressMeaning m = s.tally.TakeEncoder(*message);
   if (m.starts != builder::ProgressPhase::kNone) s.Enter(m.starts);
+  if (m.total_items != 0 || m.total_bytes != 0) s.display.Totals(m.total_items, m.total_bytes);
   if (m.block_written) {
     s.display.Advance(0, m.raw_bytes);
     if (s.preview) {

@@ -156,6 +156,23 @@ TEST_F(EncoderCommands, ANewVersionBelowOldIsWarnedAbout) {
   }
 }
 
+// On a terminal each long step shows its share done against its total: the
+// bytes of new files to pack, the deltas to compute; a step that packs bytes
+// counts no files. The terminal is the one `script` gives the program.
+TEST_F(EncoderCommands, TheProgressLineShowsTotalsAndShares) {
+  if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no 'script' to give the program a terminal";
+  const std::string command = "cd '" + dir_.string() + "' && script -qec \"'" + BW_CLI_PATH +
+                              "' build old new -o update.bwp\" /dev/null >terminal.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string shown = ReadAll(dir_ / "terminal.txt");
+  for (const char* expected : {"\033[KChecksumming [............................] 0%  files 0/6\r",
+                               "\033[KPacking new files [............................] 0%  0 B of 19 B\r",
+                               "\033[KComputing deltas [............................] 0%  files 0/1\r"})
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
+  EXPECT_EQ(shown.find("Packing new files  files"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Wrote 'update.bwp'"), std::string::npos) << shown;
+}
+
 TEST_F(EncoderCommands, SkippedItemsAreWarnedAboutAndCounted) {
   using bw::platform::EntryKind;
   const auto plant = [&](const char* relative, EntryKind kind) {
