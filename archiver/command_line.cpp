@@ -1,5 +1,7 @@
 #include "archiver/command_line.h"
 
+#include <string_view>
+
 #include "archiver/format_constants.h"
 #include "archiver/host_files.h"
 
@@ -12,6 +14,7 @@ ParseStatus ParseCommandLine(const std::vector<std::string>& all_args, CommandLi
   std::vector<std::string> args;
   for (const std::string& arg : all_args) {
     if (arg == "--help") return ParseStatus::kHelp;
+    if (arg == "--version") return ParseStatus::kVersion;
     if (arg == "--force")
       out->force = true;
     else
@@ -23,6 +26,9 @@ ParseStatus ParseCommandLine(const std::vector<std::string>& all_args, CommandLi
     const char c = first[0];
     out->command = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
+  // A mistyped command must not pass for a run that did its work.
+  if (out->command == 0 || std::string_view("edtl").find(out->command) == std::string_view::npos)
+    return ParseStatus::kUnknownCommand;
   size_t i = 1;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];

@@ -8,7 +8,7 @@
 namespace bw::archiver {
 
 struct CommandLine {
-  char command = 0;  // lower case; anything but e, d, t, l runs nothing
+  char command = 0;  // lower case: e, d, t or l
   int method = 1;
   int table_mb = 4;
   bool verbose = false;
@@ -25,6 +25,8 @@ enum class ParseStatus {
   kUsage,      // no arguments or no archive path
   kBadMethod,  // its type byte would read as a stored or empty stream
   kHelp,       // --help anywhere: the usage text, and success
+  kVersion,    // --version anywhere: the version, and success
+  kUnknownCommand,  // the first argument is none of e, d, t, l
 };
 
 // `args` excludes the program name.

@@ -33,7 +33,9 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
       {{"d", "-t8", "a.hrwb"}, ParseStatus::kOk, 'd', 1, 8, false, "a.hrwb", ""},
       {{"e", "-m3", "-f", "-fx", "-M7", "a.hrwb"}, ParseStatus::kOk, 'e', 3, 4, false, "a.hrwb", ""},
       {{"Extract", "a.hrwb", "out\""}, ParseStatus::kOk, 'e', 1, 4, false, "a.hrwb", "out"},
-      {{"x", "a.hrwb"}, ParseStatus::kOk, 'x', 1, 4, false, "a.hrwb", ""},
+      // The first letter names the command; any other letter is refused.
+      {{"x", "a.hrwb"}, ParseStatus::kUnknownCommand, 'x', 1, 4, false, "", ""},
+      {{"", "a.hrwb"}, ParseStatus::kUnknownCommand, 0, 1, 4, false, "", ""},
       {{"l", kAbsolute, "-m2", "extra"}, ParseStatus::kOk, 'l', 1, 4, false, kAbsolute, "-m2"},
       {{"e", "-m9", "a.hrwb"}, ParseStatus::kOk, 'e', 9, 4, false, "a.hrwb", ""},
 #if defined(_WIN32)
@@ -48,6 +50,8 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
       {{"--force"}, ParseStatus::kUsage, 0, 1, 4, false, "", ""},
       {{"--help"}, ParseStatus::kHelp, 0, 1, 4, false, "", ""},
       {{"e", "a.hrwb", "--help"}, ParseStatus::kHelp, 0, 1, 4, false, "", ""},
+      {{"--version"}, ParseStatus::kVersion, 0, 1, 4, false, "", ""},
+      {{"x", "--version"}, ParseStatus::kVersion, 0, 1, 4, false, "", ""},
       {{}, ParseStatus::kUsage, 0, 1, 4, false, "", ""},
   };
   for (const auto& c : cases) {
@@ -55,7 +59,8 @@ TEST(CommandLineParse, OptionsArchiveAndFolder) {
     for (const auto& a : c.args) joined += a + " ";
     CommandLine cl;
     ASSERT_EQ(ParseCommandLine(c.args, &cl), c.status) << joined;
-    if (c.status == ParseStatus::kUsage || c.status == ParseStatus::kHelp) continue;
+    if (c.status == ParseStatus::kUsage || c.status == ParseStatus::kHelp || c.status == ParseStatus::kVersion)
+      continue;
     EXPECT_EQ(cl.command, c.command) << joined;
     EXPECT_EQ(cl.method, c.method) << joined;
     EXPECT_EQ(cl.table_mb, c.table_mb) << joined;

@@ -34,8 +34,10 @@ constexpr const char* kUsage =
     "           Harrowbox l archive.harrowbox -- lists all files in archive. Use this command to see global archive "
     "ratio\n\n\n";
 
+constexpr const char* kVersion = "3.1 Beta";
+
 void PrintBanner(Console& console) {
-  console.Print("\n Harrowbox Ver 3.1 Beta\n");
+  console.Print("\n Harrowbox Ver %s\n", kVersion);
   console.Print(" Solid archiver of the Brambleworth update system\n");
   console.Print(" (c) Vantu CORPORATION\n");
   console.Print(" One solid stream, 128 MB window, adaptive arithmetic coding\n");
@@ -51,11 +53,14 @@ struct RunFacts {
 
 // Opens an archive and reads its header and file list, with the messages a
 // reader prints. Null (messages printed) when that fails.
-std::unique_ptr<FileInput> OpenArchive(const CommandLine& cl, Console& console, bool report_missing,
-                                       FileList* list, RunFacts* facts) {
+std::unique_ptr<FileInput> OpenArchive(const CommandLine& cl, Console& console, FileList* list, RunFacts* facts) {
   host::File f = host::OpenForReading(cl.archive);
   if (f == nullptr) {
-    if (report_missing) console.Error("\n\n Error, file not found %s", cl.archive.c_str());
+    const host::Kind kind = host::KindOf(cl.archive);
+    const char* why = kind == host::Kind::kMissing  ? "does not exist; check the name"
+                      : kind == host::Kind::kFolder ? "is a folder, not an archive; name the archive file"
+                                                    : "cannot be opened; check its permissions";
+    console.Error("\n\n Error, the archive '%s' %s\n", Printable(cl.archive).c_str(), why);
     return nullptr;
   }
   uint64_t size = 0;
@@ -126,6 +131,16 @@ Outcome Compress(const CommandLine& cl, Console& console, RunFacts* facts) {
   }
   if (existing != host::Kind::kMissing && !cl.force) {
     console.Error("\n Error, the archive %s already exists; add --force to replace it\n", cl.archive.c_str());
+    return Outcome::kFailure;
+  }
+
+  if (cl.folder.empty()) {
+    console.Error("\n Error, no folder to archive was named; name it after the archive\n");
+    return Outcome::kFailure;
+  }
+  if (host::KindOf(cl.folder) == host::Kind::kMissing) {
+    console.Error("\n Error, the folder '%s' does not exist; name the folder to archive\n",
+                  Printable(cl.folder).c_str());
     return Outcome::kFailure;
   }
 
@@ -200,7 +215,7 @@ Outcome Extract(const CommandLine& cl, Console& console, RunFacts* facts) {
     return Outcome::kFailure;
   }
   FileList list;
-  const auto in = OpenArchive(cl, console, false, &list, facts);
+  const auto in = OpenArchive(cl, console, &list, facts);
   if (!in) return Outcome::kFailure;
   facts->total = list.total_size;
   BlockDecoder decoder;
@@ -213,7 +228,7 @@ Outcome Extract(const CommandLine& cl, Console& console, RunFacts* facts) {
 
 Outcome Test(const CommandLine& cl, Console& console, RunFacts* facts) {
   FileList list;
-  const auto in = OpenArchive(cl, console, true, &list, facts);
+  const auto in = OpenArchive(cl, console, &list, facts);
   if (!in) return Outcome::kFailure;
   facts->total = list.total_size;
   BlockDecoder decoder;
@@ -234,7 +249,7 @@ std::string Column(std::string_view text, size_t keep) {
 
 Outcome List(const CommandLine& cl, Console& console, RunFacts* facts) {
   FileList list;
-  const auto in = OpenArchive(cl, console, false, &list, facts);
+  const auto in = OpenArchive(cl, console, &list, facts);
   if (!in) return Outcome::kFailure;
   console.Print("\n File Name                         Folder                                         Original Size \n");
   console.Print(" ---------------------------------------------------------------------------------------------- \n");
@@ -268,7 +283,7 @@ Outcome RunCommand(const CommandLine& cl, Console& console, RunFacts* facts) {
     case 'd': return Extract(cl, console, facts);
     case 't': return Test(cl, console, facts);
     case 'l': return List(cl, console, facts);
-    default: return Outcome::kSuccess;
+    default: return Outcome::kFailure;  // refused by the parser
   }
 }
 
@@ -284,8 +299,16 @@ int RunArchiver(const std::vector<std::string>& args, const ArchiverStreams& str
     console.Flush();
     return kExitDone;
   }
+  if (parsed == ParseStatus::kVersion) {
+    console.Print("Harrowbox64 %s\n", kVersion);
+    console.Flush();
+    return kExitDone;
+  }
   if (parsed != ParseStatus::kOk) {
     PrintBanner(console);
+    if (parsed == ParseStatus::kUnknownCommand)
+      console.Error("\n Error, unknown command '%s'; use e, d, t or l (--help shows them)\n",
+                    Printable(args.front()).c_str());
     if (parsed == ParseStatus::kBadMethod)
       console.Error("\n Method %d cannot be used: its type byte marks stored or empty streams.\n", cl.method);
     console.Error("%s", kUsage);

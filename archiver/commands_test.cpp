@@ -213,8 +213,6 @@ TEST_F(ArchiverRun, DamagedArchivesEndWithTheirMessages) {
   // The file cut short is not left behind half written.
   EXPECT_FALSE(fs::exists(root_ / "out_truncated/one.txt"));
 
-  ASSERT_EQ(Run({"t", Path("missing.hrwb")}), 1);
-  EXPECT_TRUE(Complained("\n\n Error, file not found " + Path("missing.hrwb"))) << errors_;
 }
 
 // Command lines one after another against the exit status and the files
@@ -259,7 +257,11 @@ TEST_F(ArchiverRun, ExitStatusAndFilesAfterEachCommand) {
       {{}, 1, {}, {}, "\n Harrowbox Ver 3.1 Beta\n", "\n\n Comands: <e,d>"},
       {{"e", "-m2"}, 1, {}, {}, "", "Comands:"},
       {{"e", "-m!", Path("a.hrwb"), Path("src")}, 1, {}, {"a.hrwb"}, "", "Method -15 cannot be used"},
-      {{"q", Path("a.hrwb")}, 0, {}, {}, "\n Elapsed - ", ""},
+      {{"--version"}, 0, {}, {}, "Harrowbox64 3.1 Beta\n", ""},
+      {{"q", Path("a.hrwb")}, 1, {}, {}, "", "unknown command 'q'; use e, d, t or l"},
+      {{"e", Path("n.hrwb"), Path("no_such_folder")}, 1, {}, {"n.hrwb", "n.hrwb.partial"}, "Done with errors!",
+       "the folder '" + Path("no_such_folder") + "' does not exist"},
+      {{"e", Path("n.hrwb")}, 1, {}, {"n.hrwb"}, "", "no folder to archive was named"},
       {{"e", Path("a.hrwb"), Path("src")}, 0, {"a.hrwb"}, {"a.hrwb.partial"}, " Archive size - ", ""},
       {{"e", Path("a.hrwb"), Path("src")}, 1, {"a.hrwb"}, {}, "Done with errors!", "already exists; add --force"},
       {{"e", Path("a.hrwb"), Path("src"), "--force"}, 0, {"a.hrwb"}, {"a.hrwb.partial"}, "\n\n Done.\n\n", ""},
@@ -267,7 +269,10 @@ TEST_F(ArchiverRun, ExitStatusAndFilesAfterEachCommand) {
       {{"e", Path("z.hrwb"), Path("zeros")}, 1, {}, {"z.hrwb", "z.hrwb.partial"},
        " Scanning complete, 0 files and folders found\n", ""},
       {{"e", Path("long.hrwb"), Path("long")}, 1, {}, {"long.hrwb", "long.hrwb.partial"}, "", "longer than 255 bytes"},
-      {{"t", Path("z.hrwb")}, 1, {}, {}, "Done with errors!", "Error, file not found"},
+      {{"t", Path("z.hrwb")}, 1, {}, {}, "Done with errors!", "the archive '" + Path("z.hrwb") + "' does not exist"},
+      {{"d", Path("z.hrwb"), Path("out_z")}, 1, {}, {"out_z"}, "", "the archive '" + Path("z.hrwb") + "' does not exist"},
+      {{"l", Path("z.hrwb")}, 1, {}, {}, "", "the archive '" + Path("z.hrwb") + "' does not exist"},
+      {{"l", Path("a_folder")}, 1, {}, {}, "", "is a folder, not an archive"},
       {{"t", Path("empty.hrwb")}, 1, {}, {}, "Done with errors!", "Error Retrieving Archive Header!"},
       {{"t", Path("a.hrwb")}, 0, {}, {}, "\n All OK!\n", ""},
       {{"l", Path("a.hrwb")}, 0, {}, {}, " 2 Files, Original 3018 bytes", ""},

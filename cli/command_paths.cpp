@@ -7,6 +7,7 @@
 
 #include "core/platform/fs.h"
 #include "core/text/path.h"
+#include "core/text/result_code.h"
 #include "core/text/utf16.h"
 
 namespace bw::cli {
@@ -21,10 +22,7 @@ std::string WithoutFullStop(std::string sentence) {
 
 }  // namespace
 
-std::string CodeText(uint32_t code) {
-  const int64_t shown = code > 0x7FFFFFFFu ? static_cast<int64_t>(code) - 0x100000000LL : static_cast<int64_t>(code);
-  return "(code " + std::to_string(shown) + ")";
-}
+std::string CodeText(uint32_t code) { return "(code " + ResultCodeText(code) + ")"; }
 
 int ReportError(uint32_t code, const std::string& sentence) {
   std::fprintf(stderr, "brambleworth: error: %s %s\n", WithoutFullStop(ForDisplay(sentence)).c_str(),

@@ -21,8 +21,7 @@ inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report 
 // into this OS's spelling for messages.
 using platform::SystemPath;
 
-// "(code N)". Result codes are 32-bit words; one above 0x7FFFFFFF is a
-// negative number wrapped (0xFFFFFFF7 is -9), so it is shown as that number.
+// "(code N)", N as ResultCodeText shows it (0xFFFFFFF7 is -9).
 std::string CodeText(uint32_t code);
 
 // Prints "brambleworth: error: SENTENCE (code N)" on standard error; the

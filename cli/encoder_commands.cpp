@@ -23,6 +23,7 @@
 #include "builder/workflow/project_build_record.h"
 #include "builder/workflow/report.h"
 #include "builder/workflow/result_sentences.h"
+#include "builder/workflow/version_text.h"
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
@@ -89,6 +90,7 @@ struct ProgressState {
   // A preview stops at the first block or delta record, after the lists.
   bool preview = false;
   bool stopped = false;
+  bool deltas_ahead = false;  // the thorough method computed them before the records
   uint64_t raw_seen = 0;     // new-file bytes in the blocks written before the stop
   uint64_t stored_seen = 0;  // and what they took in the package
 
@@ -100,8 +102,12 @@ struct ProgressState {
       case P::kScan: display.Phase("Scanning", 0); break;
       case P::kChecksum: display.Phase("Checksumming", tally.file_count()); break;
       case P::kClassify: display.Phase("Classifying", 0); break;
+      case P::kPrepareDeltas:
+        deltas_ahead = true;
+        display.Phase("Computing deltas", 0);
+        break;
       case P::kPack: display.Phase("Packing new files", 0); break;
-      case P::kDelta: display.Phase("Computing deltas", 0); break;
+      case P::kDelta: display.Phase(deltas_ahead ? "Writing deltas" : "Computing deltas", 0); break;
       case P::kHeader: display.Phase("Writing header", 0); break;
       default: break;
     }
@@ -112,6 +118,7 @@ int OnProgress(const ProgressMessage* message, uint64_t user_data) {
   auto& s = *reinterpret_cast<ProgressState*>(user_data);
   const builder::ProgressMeaning m = s.tally.TakeEncoder(*message);
   if (m.starts != builder::ProgressPhase::kNone) s.Enter(m.starts);
+  if (m.total_items != 0 || m.total_bytes != 0) s.display.Totals(m.total_items, m.total_bytes);
   if (m.block_written) {
     s.display.Advance(0, m.raw_bytes);
     if (s.preview) {
@@ -313,6 +320,11 @@ int Prepare(const BuildArguments& a, PreparedParameters& out, bool needs_package
   // settings and versions from the variables, every item included (this tool
   // leaves items out with --exclude). The output path follows in the command.
   builder::FillBuildParameters(variables, out.old_root, out.new_root, u"", /*include_all=*/true, p);
+  // The build goes on: a downgrade can be meant, but mostly it is two swapped folders.
+  if (!a.output.quiet)
+    if (const std::string warning = builder::VersionOrderWarning(p.source_version, p.target_version);
+        !warning.empty())
+      ReportWarning(warning);
 
   p.scan_on_two_threads = a.threads == 1 ? 0 : 1;
   p.worker_threads = static_cast<uint8_t>(std::min(a.threads, 255u));

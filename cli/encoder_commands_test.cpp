@@ -125,6 +125,54 @@ TEST_F(EncoderCommands, ErrorsNameThePathTheNextStepAndTheCode) {
             "brambleworth: error: the metadata file 'new' is a folder, not a file; name the file with --metadata\n");
 }
 
+// A NEW version below OLD's is most often two folders swapped: one warning
+// line, and the package is still written. Versions compare as numbers, so
+// 1.10 is above 1.9; a project's versions are compared as the build reads them.
+TEST_F(EncoderCommands, ANewVersionBelowOldIsWarnedAbout) {
+  ASSERT_EQ(Run("project new p.bwproj").status, 0);
+  for (const char* set : {"'$USE_VERSIONING$' 1", "'$SOURCE_FOLDER_VERSION$' 2.0", "'$TARGET_FOLDER_VERSION$' 1.12"})
+    ASSERT_EQ(Run(std::string("project set p.bwproj ") + set).status, 0) << set;
+  const std::string warning = "brambleworth: warning: NEW's version ";
+  const struct {
+    std::string arguments;
+    std::string said;  // the whole of standard error
+  } cases[] = {
+      {"--old-version 1.10.0.0 --new-version 1.9.0.0",
+       warning + "1.9.0.0 is lower than OLD's 1.10.0.0; the package would take customers back to an older "
+                 "version: check that the folders (and versions) are not swapped\n"},
+      {"--old-version 1.9.0.0 --new-version 1.10.0.0", ""},
+      {"--old-version 1.10.0.0 --new-version 1.9.0.0 -q", ""},
+      {"--project p.bwproj", warning + "1.12.0.0 is lower than OLD's 2.0.0.0; the package would take customers "
+                                       "back to an older version: check that the folders (and versions) are not "
+                                       "swapped\n"},
+      {"--project p.bwproj --new-version 2.0.0.1", ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "update.bwp");
+    const Outcome built = Run("build old new -o update.bwp " + c.arguments);
+    EXPECT_EQ(built.status, 0) << c.arguments << "\n" << built.err;
+    EXPECT_EQ(built.err, c.said) << c.arguments;
+    EXPECT_TRUE(fs::exists(dir_ / "update.bwp")) << c.arguments;
+  }
+}
+
+// On a terminal each long step shows its share done against its total: the
+// bytes of new files to pack, the deltas to compute; a step that packs bytes
+// counts no files. The terminal is the one `script` gives the program.
+TEST_F(EncoderCommands, TheProgressLineShowsTotalsAndShares) {
+  if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no 'script' to give the program a terminal";
+  const std::string command = "cd '" + dir_.string() + "' && script -qec \"'" + BW_CLI_PATH +
+                              "' build old new -o update.bwp\" /dev/null >terminal.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string shown = ReadAll(dir_ / "terminal.txt");
+  for (const char* expected : {"\033[KChecksumming [............................] 0%  files 0/6\r",
+                               "\033[KPacking new files [............................] 0%  0 B of 19 B\r",
+                               "\033[KComputing deltas [............................] 0%  files 0/1\r"})
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
+  EXPECT_EQ(shown.find("Packing new files  files"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Wrote 'update.bwp'"), std::string::npos) << shown;
+}
+
 TEST_F(EncoderCommands, SkippedItemsAreWarnedAboutAndCounted) {
   using bw::platform::EntryKind;
   const auto plant = [&](const char* relative, EntryKind kind) {

@@ -87,9 +87,17 @@ void ProgressDisplay::Phase(const std::string& label, uint64_t total_files) {
   std::lock_guard lock(mutex_);
   label_ = label;
   total_files_ = total_files;
+  total_bytes_ = 0;
   files_ = 0;
   bytes_ = 0;
   percent_ = -1;
+  Draw(true);
+}
+
+void ProgressDisplay::Totals(uint64_t total_files, uint64_t total_bytes) {
+  std::lock_guard lock(mutex_);
+  if (total_files != 0) total_files_ = total_files;
+  if (total_bytes != 0) total_bytes_ = total_bytes;
   Draw(true);
 }
 
@@ -114,24 +122,42 @@ void ProgressDisplay::Finish() {
   drawn_ = false;
 }
 
-void ProgressDisplay::Draw(bool force) {
-  if (!enabled_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
-  last_draw_ = now;
+std::string ProgressDisplay::Line() const {
+  std::lock_guard lock(mutex_);
+  return LineLocked();
+}
+
+std::string ProgressDisplay::LineLocked() const {
   int percent = percent_;
-  if (percent < 0 && total_files_ != 0) percent = static_cast<int>(std::min<uint64_t>(100, files_ * 100 / total_files_));
-  std::string line = "\r\033[K" + label_;
+  if (percent < 0 && total_bytes_ != 0)
+    percent = static_cast<int>(std::min<uint64_t>(100, bytes_ * 100 / total_bytes_));
+  else if (percent < 0 && total_files_ != 0)
+    percent = static_cast<int>(std::min<uint64_t>(100, files_ * 100 / total_files_));
+  std::string line = label_;
   if (percent >= 0) {
     constexpr int kWidth = 28;
     const int filled = percent * kWidth / 100;
     line += " [" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kWidth - filled), '.') +
             "] " + std::to_string(percent) + "%";
   }
-  line += "  files " + std::to_string(files_);
-  if (total_files_ != 0) line += "/" + std::to_string(total_files_);
-  if (bytes_ != 0) line += "  " + HumanBytes(bytes_);
-  std::fputs(line.c_str(), stderr);
+  // Only what the phase counts: a phase that packs bytes has no file count.
+  if (files_ != 0 || total_files_ != 0) {
+    line += "  files " + std::to_string(files_);
+    if (total_files_ != 0) line += "/" + std::to_string(total_files_);
+  }
+  if (bytes_ != 0 || total_bytes_ != 0) {
+    line += "  " + HumanBytes(bytes_);
+    if (total_bytes_ != 0) line += " of " + HumanBytes(total_bytes_);
+  }
+  return line;
+}
+
+void ProgressDisplay::Draw(bool force) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
+  std::fputs(("\r\033[K" + LineLocked()).c_str(), stderr);
   std::fflush(stderr);
   drawn_ = true;
 }

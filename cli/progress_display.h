@@ -45,9 +45,10 @@ class NarrationRoute {
   bool open_ = false;
 };
 
-// A progress line on standard error: a bar for the phase's share done (when
-// known), file counts and bytes. Redraws at most a few times a second; safe
-// to update from several threads at once.
+// A progress line on standard error: a bar and a percentage for the phase's
+// share done (from its bytes when their total is known, else from its files),
+// the files and bytes done, each with its total when known. Redraws at most a
+// few times a second; safe to update from several threads at once.
 class ProgressDisplay {
  public:
   explicit ProgressDisplay(bool enabled) : enabled_(enabled) {}
@@ -55,6 +56,8 @@ class ProgressDisplay {
 
   // A new phase: `label`, and how many files it goes through (0 = unknown).
   void Phase(const std::string& label, uint64_t total_files);
+  // The current phase's totals, once they are known (0 = unknown).
+  void Totals(uint64_t total_files, uint64_t total_bytes);
   // Adds files and bytes done in the current phase.
   void Advance(uint64_t files, uint64_t bytes = 0);
   // Sets the phase's share done directly, 0 to 100.
@@ -62,13 +65,19 @@ class ProgressDisplay {
   // Clears the line so that ordinary output can follow.
   void Finish();
 
+  // The line as it would be drawn now, without the control characters.
+  std::string Line() const;
+
  private:
   void Draw(bool force);
 
+  std::string LineLocked() const;
+
   bool enabled_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::string label_;
   uint64_t total_files_ = 0;
+  uint64_t total_bytes_ = 0;
   uint64_t files_ = 0;
   uint64_t bytes_ = 0;
   int percent_ = -1;

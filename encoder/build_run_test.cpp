@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -288,6 +289,54 @@ TEST_F(BuildTest, ThoroughSendsAChangedFileWholeOnlyWhereNoBackupIsLost) {
     EXPECT_EQ(read.qtb3_count, whole ? 1u : 2u);
     EXPECT_EQ(read.header.action_counts[package::LanternhollowRecord::kCountNew], whole ? 1u : 0u);
     EXPECT_EQ(read.header.action_counts[package::LanternhollowRecord::kCountUpd], whole ? 1u : 2u);
+  }
+}
+
+// The long steps tell their size first, so that a host can show a share
+// done: the bytes the blocks carry, the records that follow, and for the
+// thorough method the deltas it computes before the lists are written.
+TEST_F(BuildTest, TheLongStepsTellTheirSizeFirst) {
+  MakeTree();
+  for (const uint8_t method : {uint8_t{BW_METHOD_NORMAL}, uint8_t{BW_METHOD_THOROUGH}}) {
+    SCOPED_TRACE(int{method});
+    std::vector<std::pair<uint32_t, int64_t>> said;
+    BuildParameters p = Parameters(base_ / "out.pkg");
+    p.delta_method = method;
+    p.progress_enabled = 1;
+    p.callback_address = reinterpret_cast<uint64_t>(+[](const ProgressMessage* m, uint64_t user) {
+      reinterpret_cast<decltype(said)*>(user)->emplace_back(m->code, m->value);
+      return 0;
+    });
+    p.user_data = reinterpret_cast<uint64_t>(&said);
+    ASSERT_EQ(Build(p), 0u);
+
+    const auto count = [&](uint32_t code) {
+      return std::count_if(said.begin(), said.end(), [&](const auto& m) { return m.first == code; });
+    };
+    const auto after = [&](uint32_t first) -> std::pair<uint32_t, int64_t> {
+      const auto at = std::find_if(said.begin(), said.end(), [&](const auto& m) { return m.first == first; });
+      return at == said.end() || at + 1 == said.end() ? std::pair<uint32_t, int64_t>{} : *(at + 1);
+    };
+    int64_t packed = 0;
+    for (const auto& [code, value] : said)
+      if (code == BW_PROGRESS_BLOCK_WRITTEN) packed += static_cast<int64_t>(static_cast<uint64_t>(value) >> 32);
+    EXPECT_GT(packed, 300000);
+    EXPECT_EQ(after(BW_PROGRESS_COMPRESSION_START), std::make_pair(uint32_t{BW_PROGRESS_PACK_TOTAL}, packed));
+    EXPECT_EQ(after(BW_PROGRESS_DELTA_PHASE_START),
+              std::make_pair(uint32_t{BW_PROGRESS_DELTA_TOTAL}, int64_t{count(BW_PROGRESS_DELTA_FILE)}));
+    EXPECT_EQ(count(BW_PROGRESS_DELTA_FILE), 1);
+
+    const bool thorough = method == BW_METHOD_THOROUGH;
+    EXPECT_EQ(count(BW_PROGRESS_DELTAS_AHEAD), thorough ? 1 : 0);
+    EXPECT_EQ(count(BW_PROGRESS_DELTA_AHEAD_DONE), thorough ? 1 : 0);
+    if (thorough) {
+      const auto ahead = std::find_if(said.begin(), said.end(),
+                                      [](const auto& m) { return m.first == BW_PROGRESS_DELTAS_AHEAD; });
+      EXPECT_EQ(ahead->second, 1);
+      const auto lists = std::find_if(said.begin(), said.end(),
+                                      [](const auto& m) { return m.first == BW_PROGRESS_LISTS_CODED; });
+      EXPECT_LT(ahead, lists) << "computed before the lists are written";
+    }
   }
 }
 

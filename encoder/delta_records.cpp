@@ -129,6 +129,7 @@ void SetDeltaMappedHook(std::function<void(std::u16string_view new_path)> hook) 
 void PrecomputeDeltas(const DeltaPhaseInput& input, bool estimate_new_file, PrecomputedDeltas& out) {
   const std::vector<Job> jobs = DeltaJobs(input.new_files, input.old_files);
   std::vector<std::optional<PreparedDelta>> prepared(jobs.size());
+  input.reporter.Send(kProgressDeltasAhead, {}, static_cast<int64_t>(jobs.size()));
   RunOrdered(
       jobs.size(), input.threads, std::max(2u, input.threads * 2),
       [&](size_t j) {
@@ -140,6 +141,7 @@ void PrecomputeDeltas(const DeltaPhaseInput& input, bool estimate_new_file, Prec
         entry.delta = std::move(*prepared[j]);
         prepared[j].reset();
         if (entry.delta.streams) entry.record_size = RecordSize(*entry.delta.streams);
+        input.reporter.Send(kProgressDeltaAheadDone, input.old_files[jobs[j].old_index].FullPath());
         return true;
       });
 }
@@ -147,6 +149,7 @@ void PrecomputeDeltas(const DeltaPhaseInput& input, bool estimate_new_file, Prec
 uint32_t WriteDeltaRecords(platform::File& out, const DeltaPhaseInput& input, DeltaPhaseTotals& totals,
                            std::u16string& error) {
   const std::vector<Job> jobs = DeltaJobs(input.new_files, input.old_files);
+  input.reporter.Send(kProgressDeltaTotal, {}, static_cast<int64_t>(jobs.size()));
   std::vector<std::optional<PreparedDelta>> prepared(jobs.size());
   uint32_t result = kOk;
   auto fail = [&](uint32_t code, std::u16string text) {

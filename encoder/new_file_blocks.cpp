@@ -77,6 +77,10 @@ uint32_t WriteNewFileBlocks(platform::File& out, const BlockPhaseInput& input, B
   const auto plan = PlanBlocks(input.new_files, input.block_size);
   if (plan.empty()) return kOk;
   input.reporter.Send(kProgressCompressionStart);
+  uint64_t total = 0;
+  for (const auto& block : plan)
+    for (const BlockPiece& piece : block) total += piece.length;
+  input.reporter.Send(kProgressPackTotal, {}, static_cast<int64_t>(total));
   std::vector<std::optional<PreparedBlock>> prepared(plan.size());
   uint32_t result = kOk;
   RunOrdered(

@@ -45,6 +45,10 @@ enum ProgressCode : uint32_t {
   kProgressNewChecksummed = BW_PROGRESS_NEW_CHECKSUMMED,
   kProgressWarning = BW_PROGRESS_WARNING,
   kProgressErrorDetail = BW_PROGRESS_ERROR_DETAIL,
+  kProgressPackTotal = BW_PROGRESS_PACK_TOTAL,
+  kProgressDeltaTotal = BW_PROGRESS_DELTA_TOTAL,
+  kProgressDeltasAhead = BW_PROGRESS_DELTAS_AHEAD,
+  kProgressDeltaAheadDone = BW_PROGRESS_DELTA_AHEAD_DONE,
 };
 
 class Reporter {

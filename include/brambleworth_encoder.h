@@ -153,6 +153,14 @@ BW_STATIC_ASSERT(offsetof(BuildParameters, package_layout) == 1966, "package lay
  * callback that does not know them ignores them. Their answers are ignored. */
 #define BW_PROGRESS_WARNING 1024      /* text: a sentence naming the path; value: a BW_WARNING_* kind */
 #define BW_PROGRESS_ERROR_DETAIL 1025 /* text: why the run is about to fail, naming the path; value: the code */
+/* How much work a long step has, so that a host can show a share done: */
+#define BW_PROGRESS_PACK_TOTAL 1026   /* right after 288; value: the bytes of NEW files the blocks will carry */
+#define BW_PROGRESS_DELTA_TOTAL 1027  /* right after 320; value: how many delta records follow (one 322 each) */
+/* The thorough method computes every delta before the lists are written (it
+ * may send a file as new-file data instead), so most of its work comes before
+ * 320; these report it. The 322s that follow write what was computed. */
+#define BW_PROGRESS_DELTAS_AHEAD 1028      /* the computation starts; value: how many deltas */
+#define BW_PROGRESS_DELTA_AHEAD_DONE 1029  /* one is computed; text: the OLD file's full path */
 
 /* What a BW_PROGRESS_WARNING reports; the run goes on in each case. */
 #define BW_WARNING_SKIPPED_LINK 1    /* a symbolic link, never followed nor carried */

@@ -4,16 +4,20 @@
 // --analyze, --build ARCHIVE (analyse, build every item into ARCHIVE, close;
 // the exit code says whether it was built), and --screenshot /
 // --properties-screenshot / --preparation-screenshot PNG paths after which
-// it closes (where the toolkit can write PNG).
+// it closes (where the toolkit can write PNG). --version and --help are
+// answered on standard output before the toolkit starts, so they work where
+// there is no display.
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
+#include <wx/msgout.h>
 #include <wx/timer.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "builder/project/profile_store.h"
 #include "builder/project/project_variables.h"
@@ -64,8 +68,9 @@ class BuilderApp : public wxApp {
   int exit_code_ = 0;
 };
 
-void BuilderApp::OnInitCmdLine(wxCmdLineParser& parser) {
-  wxApp::OnInitCmdLine(parser);
+// The builder's own options, for the toolkit's parser and for the answer
+// given before the toolkit starts.
+void DescribeOptions(wxCmdLineParser& parser) {
   parser.AddSwitch("", "no-splash", "start without the splash screen");
   parser.AddSwitch("", "memory-profile", "keep the builder's settings in memory only");
   parser.AddOption("", "source", "the source (older) folder");
@@ -76,6 +81,39 @@ void BuilderApp::OnInitCmdLine(wxCmdLineParser& parser) {
   parser.AddOption("", "properties-screenshot", "save the properties pane as this PNG, then close");
   parser.AddOption("", "preparation-screenshot", "open the build preparation dialog, save it as this PNG, then close");
 }
+
+void BuilderApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  wxApp::OnInitCmdLine(parser);
+  DescribeOptions(parser);
+}
+
+#if !defined(__WXMSW__)
+// --help and --version, answered before the toolkit starts: it needs a
+// display, and a script asking for the version or the options has none.
+// Returns the exit status, or -1 when the window is to start.
+int AnswerWithoutWindow(int argc, char** argv) {
+  wxCmdLineParser parser(argc, argv);
+  parser.AddSwitch("h", "help", "show this help message", wxCMD_LINE_OPTION_HELP);
+  parser.AddSwitch("", "version", "print the builder's version and exit");
+  DescribeOptions(parser);
+  // A mistake is the toolkit's to report, once, when it parses the same line.
+  class Silent : public wxMessageOutput {
+    void Output(const wxString&) override {}
+  } silent;
+  wxMessageOutput* const previous = wxMessageOutput::Set(&silent);
+  const int parsed = parser.Parse(/*giveUsage=*/false);
+  wxMessageOutput::Set(previous);
+  if (parsed == -1) {
+    std::fputs(parser.GetUsageString().utf8_str().data(), stdout);
+    return 0;
+  }
+  if (parsed == 0 && parser.Found("version")) {
+    std::printf("%s\n", std::string(kProductCaption).c_str());
+    return 0;
+  }
+  return -1;
+}
+#endif
 
 bool BuilderApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   splash_ = !parser.Found("no-splash");
@@ -226,4 +264,13 @@ void BuilderApp::RunBuildScript() {
 }  // namespace
 }  // namespace bw::builder::ui
 
+#if defined(__WXMSW__)
 wxIMPLEMENT_APP(bw::builder::ui::BuilderApp);
+#else
+wxIMPLEMENT_APP_NO_MAIN(bw::builder::ui::BuilderApp);
+
+int main(int argc, char** argv) {
+  if (const int status = bw::builder::ui::AnswerWithoutWindow(argc, argv); status >= 0) return status;
+  return wxEntry(argc, argv);
+}
+#endif

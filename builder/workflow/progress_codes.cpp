@@ -35,7 +35,16 @@ ProgressMeaning ReadEncoderProgress(uint32_t code, int64_t value) {
       m.item_of = P::kClassify;
       m.names_file = true;
       break;
+    case BW_PROGRESS_DELTAS_AHEAD:
+      m.starts = P::kPrepareDeltas;
+      m.total_items = value > 0 ? static_cast<uint64_t>(value) : 0;
+      break;
+    case BW_PROGRESS_DELTA_AHEAD_DONE:
+      m.item_of = P::kPrepareDeltas;
+      m.names_file = true;
+      break;
     case BW_PROGRESS_COMPRESSION_START: m.starts = P::kPack; break;
+    case BW_PROGRESS_PACK_TOTAL: m.total_bytes = value > 0 ? static_cast<uint64_t>(value) : 0; break;
     case BW_PROGRESS_BLOCK_WRITTEN:
       // The raw length in the high half, the stored length in the low half.
       m.block_written = true;
@@ -43,6 +52,7 @@ ProgressMeaning ReadEncoderProgress(uint32_t code, int64_t value) {
       m.stored_bytes = static_cast<uint64_t>(value) & 0xFFFFFFFFu;
       break;
     case BW_PROGRESS_DELTA_PHASE_START: m.starts = P::kDelta; break;
+    case BW_PROGRESS_DELTA_TOTAL: m.total_items = value > 0 ? static_cast<uint64_t>(value) : 0; break;
     case BW_PROGRESS_DELTA_FILE:
       m.item_of = P::kDelta;
       m.names_file = true;

@@ -25,6 +25,7 @@ enum class ProgressPhase : uint8_t {
   kScan,
   kChecksum,
   kClassify,
+  kPrepareDeltas,  // the thorough method computes its deltas before the lists
   kPack,
   kDelta,
   kHeader,
@@ -45,6 +46,10 @@ struct ProgressMeaning {
   ProgressPhase item_of = ProgressPhase::kNone;
   // The text is the path of the item being worked on.
   bool names_file = false;
+  // The work of the phase under way, for a share done: its items or its
+  // bytes; 0 when the message tells neither.
+  uint64_t total_items = 0;
+  uint64_t total_bytes = 0;
   // A block of new-file data was written: its raw bytes and what they took.
   bool block_written = false;
   uint64_t raw_bytes = 0;

@@ -29,6 +29,16 @@ TEST(ProgressCodes, EncoderRunIsTalliedForTheHost) {
   EXPECT_EQ(block.raw_bytes, 5000u);
   EXPECT_EQ(block.stored_bytes, 1200u);
 
+  // The long steps tell their size, so a host can show a share done.
+  EXPECT_EQ(tally.TakeEncoder(Message(BW_PROGRESS_PACK_TOTAL, nullptr, 90000)).total_bytes, 90000u);
+  EXPECT_EQ(tally.TakeEncoder(Message(BW_PROGRESS_DELTA_TOTAL, nullptr, 30)).total_items, 30u);
+  const ProgressMeaning ahead = tally.TakeEncoder(Message(BW_PROGRESS_DELTAS_AHEAD, nullptr, 12));
+  EXPECT_EQ(ahead.starts, ProgressPhase::kPrepareDeltas);
+  EXPECT_EQ(ahead.total_items, 12u);
+  EXPECT_EQ(tally.TakeEncoder(Message(BW_PROGRESS_DELTA_AHEAD_DONE, u"\\old\\a")).item_of,
+            ProgressPhase::kPrepareDeltas)
+      << "an item computed ahead is not a delta record: a preview that stops at the first record goes on";
+
   const ProgressMeaning delta = tally.TakeEncoder(Message(BW_PROGRESS_DELTA_FILE, u"\\old\\a"));
   EXPECT_EQ(delta.item_of, ProgressPhase::kDelta);
   EXPECT_TRUE(delta.names_file);

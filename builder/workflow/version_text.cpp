@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace bw::builder {
 
@@ -37,6 +38,21 @@ std::array<uint16_t, 4> ParseVersionText(std::u16string_view text) {
     position = end + 1;
   }
   return version;
+}
+
+std::string VersionString(const uint16_t (&version)[4]) {
+  std::string text;
+  for (size_t i = 0; i < 4; ++i) text += (i == 0 ? "" : ".") + std::to_string(version[i]);
+  return text;
+}
+
+std::string VersionOrderWarning(const uint16_t (&old_version)[4], const uint16_t (&new_version)[4]) {
+  if (!std::lexicographical_compare(std::begin(new_version), std::end(new_version), std::begin(old_version),
+                                    std::end(old_version)))
+    return {};
+  return "NEW's version " + VersionString(new_version) + " is lower than OLD's " + VersionString(old_version) +
+         "; the package would take customers back to an older version: check that the folders (and versions) "
+         "are not swapped";
 }
 
 }  // namespace bw::builder

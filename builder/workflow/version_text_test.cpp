@@ -28,5 +28,29 @@ TEST(ParseVersionText, SplitsAtTheSeparatorsOfEachPart) {
   for (const Case& c : cases) EXPECT_EQ(ParseVersionText(U16(c.text)), c.version) << c.text;
 }
 
+// Versions compare part by part as numbers, never as text.
+TEST(VersionOrderWarning, WarnsOnlyWhenNewIsBelowOld) {
+  struct Case {
+    uint16_t old_version[4];
+    uint16_t new_version[4];
+    bool warns;
+  };
+  const Case cases[] = {
+      {{1, 9, 0, 0}, {1, 10, 0, 0}, false},  // as text "1.10" < "1.9"
+      {{1, 10, 0, 0}, {1, 9, 0, 0}, true},
+      {{2, 0, 0, 0}, {2, 0, 0, 0}, false},
+      {{1, 10, 100, 1000}, {1, 10, 100, 999}, true},
+      {{1, 2, 3, 4}, {2, 0, 0, 0}, false},
+      {{0, 0, 0, 1}, {0, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string warning = VersionOrderWarning(c.old_version, c.new_version);
+    EXPECT_EQ(!warning.empty(), c.warns) << VersionString(c.old_version) << " -> " << VersionString(c.new_version);
+  }
+  EXPECT_EQ(VersionOrderWarning(cases[1].old_version, cases[1].new_version)
+                .find("NEW's version 1.9.0.0 is lower than OLD's 1.10.0.0; "),
+            0u);
+}
+
 }  // namespace
 }  // namespace bw::builder
