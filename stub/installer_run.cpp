@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "brambleworth_decoder.h"
+#include "core/text/result_code.h"
 #include "core/narration/narration.h"
 #include "core/platform/file.h"
 #include "core/platform/fs.h"
@@ -412,7 +413,7 @@ int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
     facts.keyed_header = summary.header_keyed;
     const Outcome outcome = DescribeResult(result, facts);
     std::string message;
-    Append(message, "Update failed (error %" PRIu32 "): %s.", result, outcome.sentence.c_str());
+    Append(message, "Update failed (error %s): %s.", ResultCodeText(result).c_str(), outcome.sentence.c_str());
     ui.Done(false, message);
     return outcome.status;
   }
