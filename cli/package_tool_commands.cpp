@@ -411,6 +411,12 @@ std::string IntactText(const std::string& name, const package::IntegrityTally& t
     text += "; " + count(t.keyed_records, "delta record is", "delta records are") +
             " keyed with a key file, so only its length was checked";
   }
+  // A delta record carries its checksum over the file it builds, so the
+  // bytes it adds are proven only against the installed version: say so,
+  // rather than let "intact" promise more than was checked.
+  if (t.delta_records > 0)
+    text += ".\nThe bytes the delta records add are proven against the installed version when the update is "
+            "applied, which lands nothing unless every rebuilt file checks out";
   return text + ".\n";
 }
 

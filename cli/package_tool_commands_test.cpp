@@ -23,6 +23,12 @@
 
 namespace {
 
+// What verify says of the small package these tests build.
+const std::string kIntactPlain =
+    " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n"
+    "The bytes the delta records add are proven against the installed version when the update is applied, which "
+    "lands nothing unless every rebuilt file checks out.\n";
+
 namespace fs = std::filesystem;
 
 struct ToolRun {
@@ -127,7 +133,7 @@ TEST_F(PackageTools, VerifyNamesTheDamagedBlockAndInfoFailsOnAPackageItCannotRea
   ASSERT_EQ(Build("plain.bwp").status, 0);
   const ToolRun intact = Tool("verify " + P("plain.bwp"));
   EXPECT_EQ(intact.status, 0) << intact.out;
-  EXPECT_EQ(intact.out, P("plain.bwp") + " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n");
+  EXPECT_EQ(intact.out, P("plain.bwp") + kIntactPlain);
   EXPECT_EQ(Tool("verify -q " + P("plain.bwp")).out, "");
 
   const std::vector<char> good = ReadAll(dir_ / "plain.bwp");
@@ -236,7 +242,7 @@ TEST_F(PackageTools, SignedPackagesVerifyAndAnyChangeToListsOrBlocksIsCaught) {
     EXPECT_EQ(verify.status, 0) << verify.out;
     // The two verdicts and nothing else.
     EXPECT_EQ(verify.out, P("signed.bwp") +
-                              " is intact: 2 blocks (1 of new-file data, 1 delta record), each checked.\n" +
+                              kIntactPlain +
                               "Signature of " + P("signed.bwp") + " is valid (" +
                               (std::string(digest) == "md5" ? "MD5" : "SHA-256") +
                               "), and it binds the options and header.\n");
