@@ -9,10 +9,11 @@
 // that are synced before the renames and whose folders are synced after them.
 // So an interrupted update leaves a file's final name with its old or its new
 // content, with two exceptions where the name is absent for a while: in
-// backup mode the OLD file is moved into the backup before its new content
-// lands, and a rollback swap sets the old file aside before it copies the new
-// one in. Either way running the decode again finishes the job: it decodes
-// from the backup, or the journal gives the set-aside file its name back.
+// backup mode the OLD file is moved into the backup just before its new
+// content lands, and a rollback swap sets the old file aside before it brings
+// the new one in. Either way running the decode again finishes the job: it
+// decodes from the backup, or the journal gives the set-aside file its name
+// back.
 #pragma once
 
 #include <cstdint>
