@@ -226,6 +226,32 @@ TEST_F(DamagedPackageTest, DamageFoundMidwayLeavesAnInPlaceFolderAsItWas) {
   }
 }
 
+// Where paths change kind, the OLD items are set aside before the update is
+// built; a damaged package gives them their places back.
+TEST_F(DamagedPackageTest, DamageGivesBackWhatAKindChangeSetAside) {
+  fs::remove_all(old_);
+  fs::remove_all(new_);
+  MakeKindChangeTrees(old_, new_);
+  const std::string good = Built([](OptionsRecord& o) { o.delete_legacy_files = 1; });
+  const Layout layout = Parse(good);
+  ASSERT_FALSE(layout.qtb1.empty());
+  std::string bytes = good;
+  bytes[layout.qtb1.back() + 40] = static_cast<char>(bytes[layout.qtb1.back() + 40] ^ 0x5A);
+  WriteFile(package_, bytes);
+  const fs::path target = scratch_ / "target";
+  CopyTree(old_, target);
+  ApplyOptions options;
+  std::string detail;
+  options.error_detail = &detail;
+  EXPECT_EQ(ApplyPackage(package_, target, target, options), kPackageDamaged);
+  ExpectSameTree(Snapshot(old_), Snapshot(target));
+  EXPECT_NE(detail.find("is damaged at block "), std::string::npos) << detail;
+  // And the intact package still applies over it.
+  WriteFile(package_, good);
+  EXPECT_EQ(ApplyPackage(package_, target, target, options), kOk);
+  ExpectSameTree(Snapshot(new_), Snapshot(target));
+}
+
 TEST_F(DamagedPackageTest, CopyBlockGathersOldFilesIntoNewOnes) {
   // The encoder stores "joined.bin" in a new-file block; the same bytes can
   // come from the two OLD files it is made of.
