@@ -14,6 +14,7 @@
 #include "core/platform/process.h"
 #include "core/pools/read_pool.h"
 #include "decoder/decoder_constants.h"
+#include "package/record_stream_source.h"
 #include "package/delta_record_format.h"
 #include "package/format_constants.h"
 #include "package/header_cipher.h"
@@ -25,26 +26,7 @@
 namespace bw::decoder {
 namespace {
 
-// The record's streams are read through the package source by the shared
-// read pools. The record's end stands in for the file size, so a stream that
-// claims to run past its own record fails at once instead of reading the
-// blocks that follow it.
-class RecordStreamSource {
- public:
-  RecordStreamSource(package::ByteSource& in, uint64_t record_end) : in_(in), end_(record_end) {}
-  size_t Read(void* data, size_t size) { return in_.Read(data, size); }
-  bool ReadExactly(void* data, size_t size) { return in_.ReadExact(data, size); }
-  bool Seek(uint64_t position) { return in_.Seek(position); }
-  uint64_t Position() const { return in_.Position(); }
-  bool Size(uint64_t* size) const {
-    *size = end_;
-    return true;
-  }
-
- private:
-  package::ByteSource& in_;
-  uint64_t end_;
-};
+using package::RecordStreamSource;
 
 template <typename T, size_t N, int M = 1>
 using StreamPool = decode_memory_buffering::decoding_mem_alloc_and_read_pool_w_file_handle<T, N, M, RecordStreamSource>;

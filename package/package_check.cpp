@@ -15,6 +15,7 @@
 #include "package/header_cipher.h"
 #include "package/lists_section.h"
 #include "package/path_lists.h"
+#include "package/record_stream_source.h"
 #include "package/result_codes.h"
 
 namespace bw::package {
@@ -26,30 +27,10 @@ namespace {
 // bytes are read into memory, so that the buffer stays near the block size.
 uint64_t MaxStoredLength(uint32_t raw) { return uint64_t{raw} + raw / 64 + 256; }
 
-// Streams of a delta record, read through the package by the shared read
-// pools. The record's end stands in for the file size, so a stream that claims
-// to run past its record is an error at once.
-class RecordStreams {
- public:
-  RecordStreams(ByteSource& in, uint64_t record_end) : in_(in), end_(record_end) {}
-  size_t Read(void* data, size_t size) { return in_.Read(data, size); }
-  bool ReadExactly(void* data, size_t size) { return in_.ReadExact(data, size); }
-  bool Seek(uint64_t position) { return in_.Seek(position); }
-  uint64_t Position() const { return in_.Position(); }
-  bool Size(uint64_t* size) const {
-    *size = end_;
-    return true;
-  }
-
- private:
-  ByteSource& in_;
-  uint64_t end_;
-};
-
 // Pages of 16 KiB at most: the check reads each stream once, in order.
 template <typename T>
 using Stream = decode_memory_buffering::decoding_mem_alloc_and_read_pool_w_file_handle<T, 16384 / sizeof(T), 1,
-                                                                                        RecordStreams>;
+                                                                                        RecordStreamSource>;
 
 // Bits taken most significant first from a stream of u64 words.
 class Bits {
@@ -98,10 +79,10 @@ std::optional<std::u16string> CheckDeltaRecord(ByteSource& in, uint64_t record_e
   if (commands < 1) return u"the delta record has no commands";
 
   const bool sable = header.sable != 0;
-  RecordStreams source(in, record_end);
+  RecordStreamSource source(in, record_end);
   // Literal bytes cannot be checked without the OLD file; only the stream's
   // length matters, so its pool takes a single byte.
-  decode_memory_buffering::decoding_mem_alloc_and_read_pool_w_file_handle<uint8_t, 1, 1, RecordStreams> literals(
+  decode_memory_buffering::decoding_mem_alloc_and_read_pool_w_file_handle<uint8_t, 1, 1, RecordStreamSource> literals(
       source);
   Stream<uint64_t> command_words(source);
   std::optional<Stream<uint64_t>> source_words;
