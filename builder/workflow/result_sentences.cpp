@@ -98,16 +98,17 @@ std::string DecodeResultSentence(uint32_t code, std::string_view package_name) {
       return "the block size of " + package + " is beyond any encoder's; nothing was changed; build it again";
     case BW_DECODE_BLOCK_TOO_LARGE:
       return "a block of new-file data in " + package + " is larger than its block size; build it again";
-    case BW_DECODE_UPDATE_ERRORS: return "some files could not be updated (named above); the others were" + again;
+    case BW_DECODE_UPDATE_ERRORS:
+      return "some files could not be written, so the update did not land; nothing was changed" + again;
     case BW_DECODE_ROLLBACK_SWAP_FAILED:
       return "the new version could not be swapped in, and the folder keeps the previous version; close the "
              "programs using it" +
              again;
     case BW_DECODE_WRONG_FOLDER:
-      return "the folder does not hold the version this update applies to (the file is named above); nothing "
-             "was changed; name the folder of the version the package was built from";
+      return "the folder does not hold the version this update applies to; nothing was changed; name the folder "
+             "of the version the package was built from";
     case BW_DECODE_RESULT_UNVERIFIED:
-      return "the update did not complete: the files named above are not as the new version has them" + again;
+      return "the update did not complete: some files are not as the new version has them" + again;
     case BW_DECODE_NEEDS_LEGACY_DELETION:
       return "a path is a file in the installed version and a folder in the new one (or the reverse), and "
              "replacing it needs legacy deletion; nothing was changed; add --delete-legacy --rollback";
