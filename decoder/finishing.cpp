@@ -471,9 +471,11 @@ uint32_t FinishDecode(DecodeContext& context, const DecodeArguments& arguments, 
   const bool target_changed =
       staged ? landed : !context.options.rollback || (result != kRollbackSwapFailed && !errors);
   if (!target_changed && errors) ReportNotLanded(context, arguments, loop, result);
-  if (target_changed) ApplyNewNameCase(context);
+  std::vector<Shortfall> respelling;
+  if (target_changed) respelling = ApplyNewNameCase(context);
   if (target_changed && result != kResultUnverified) {
-    const std::vector<Shortfall> shortfalls = CheckResult(context);
+    std::vector<Shortfall> shortfalls = CheckResult(context);
+    shortfalls.insert(shortfalls.end(), respelling.begin(), respelling.end());
     if (!shortfalls.empty()) {
       if (result == kOk || result == kBlockCountMismatch) result = kResultUnverified;
       ReportShortfalls(context, shortfalls, u"the update did not complete", result);

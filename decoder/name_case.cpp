@@ -8,7 +8,9 @@
 #include "core/platform/fs.h"
 #include "core/text/case_fold.h"
 #include "core/text/path.h"
+#include "core/text/format.h"
 #include "decoder/disk.h"
+#include "decoder/journal.h"
 
 namespace bw::decoder {
 namespace {
@@ -20,10 +22,54 @@ void AddWithParents(std::vector<std::u16string>& paths, std::u16string_view path
 
 size_t Depth(std::u16string_view path) { return static_cast<size_t>(std::count(path.begin(), path.end(), u'\\')); }
 
+// The name under which `folder` holds `wanted`: `wanted` itself when the
+// folder has it so spelt (or has both spellings as two items), another
+// spelling of it, or empty when there is none.
+std::u16string StoredName(const std::u16string& folder, std::u16string_view wanted) {
+  auto entries = platform::ListDirectory(folder);
+  if (!entries.ok()) return {};
+  std::u16string found;
+  for (const auto& entry : *entries) {
+    if (entry.name == wanted) return entry.name;
+    if (EqualIgnoringCase(entry.name, wanted)) found = entry.name;
+  }
+  return found;
+}
+
+enum class Respelt { kDone, kOldSpelling, kUnderWorkName };
+
+Respelt Respell(DecodeContext& context, const std::u16string& folder, const std::u16string& stored,
+                std::u16string_view wanted, std::u16string* work_path) {
+  const std::u16string from = folder + stored;
+  const std::u16string to = folder + std::u16string(wanted);
+  if (!disk::Move(from, to).ok()) return Respelt::kOldSpelling;
+  if (StoredName(folder, wanted) == wanted) return Respelt::kDone;
+  // Named in the journal before it moves: a run killed between the two
+  // renames gives it its new name on the next run.
+  Journal& journal = *context.journal;
+  auto work = journal.Reserve(WorkKind::kSetAside, to);
+  if (!work.ok() || !journal.Sync().ok()) return Respelt::kOldSpelling;
+  *work_path = *work;
+  if (!disk::Move(from, *work).ok()) {
+    journal.Settled(*work);
+    return Respelt::kOldSpelling;
+  }
+  if (disk::Move(*work, to).ok()) {
+    journal.Settled(*work);
+    return Respelt::kDone;
+  }
+  if (disk::Move(*work, from).ok()) {
+    journal.Settled(*work);
+    return Respelt::kOldSpelling;
+  }
+  return Respelt::kUnderWorkName;
+}
+
 }  // namespace
 
-uint32_t ApplyNewNameCase(DecodeContext& context) {
-  if (!context.ignore_case) return 0;
+std::vector<Shortfall> ApplyNewNameCase(DecodeContext& context) {
+  std::vector<Shortfall> stranded;
+  if (!context.ignore_case) return stranded;
   std::vector<std::u16string> old_paths;
   for (size_t i = 0; i < context.old_list.files.size(); ++i) AddWithParents(old_paths, context.OldRelative(i));
   for (const auto& folder : context.old_list.folders) AddWithParents(old_paths, folder);
@@ -47,36 +93,33 @@ uint32_t ApplyNewNameCase(DecodeContext& context) {
   });
   respelt.erase(std::unique(respelt.begin(), respelt.end()), respelt.end());
 
-  uint32_t failures = 0;
   std::vector<std::u16string> renamed_in;
   for (const auto& relative : respelt) {
-    const std::u16string_view parent_relative = ParentPath(relative);
-    const std::u16string_view wanted = std::u16string_view(relative).substr(
-        parent_relative.empty() ? 0 : parent_relative.size() + 1);
-    const std::u16string parent = context.target_folder + std::u16string(parent_relative);
-    auto entries = platform::ListDirectory(parent);
-    if (!entries.ok()) continue;  // an item the update did not leave there is the result check's to name
-    // The name as the folder holds it; nothing to do when it is spelt right
-    // already, or when the folder holds both spellings as two items after all.
-    const platform::ListedEntry* found = nullptr;
-    bool exact = false;
-    for (const auto& entry : *entries) {
-      if (entry.name == wanted) exact = true;
-      else if (EqualIgnoringCase(entry.name, wanted)) found = &entry;
-    }
-    if (exact || found == nullptr) continue;
-    const std::u16string from = AsFolderRoot(parent) + found->name;
-    const std::u16string to = AsFolderRoot(parent) + std::u16string(wanted);
-    Print(u"\n Respelling '%s' as '%s'", from, std::u16string(wanted));
-    if (!disk::Move(from, to).ok()) {
-      Print(u" - could not rename it; it keeps its old spelling");
-      ++failures;
-    } else {
-      renamed_in.push_back(parent);
+    const std::u16string_view parent = ParentPath(relative);
+    const std::u16string_view wanted =
+        std::u16string_view(relative).substr(parent.empty() ? 0 : parent.size() + 1);
+    const std::u16string folder = AsFolderRoot(context.target_folder + std::u16string(parent));
+    // Spelt right already, or not there (the result check names a missing item).
+    const std::u16string stored = StoredName(folder, wanted);
+    if (stored.empty() || stored == wanted) continue;
+    Print(u"\n Respelling '%s' as '%s'", folder + stored, std::u16string(wanted));
+    std::u16string work;
+    switch (Respell(context, folder, stored, wanted, &work)) {
+      case Respelt::kDone:
+        renamed_in.push_back(folder);
+        break;
+      case Respelt::kOldSpelling:
+        Print(u" - could not rename it; it keeps its old spelling");
+        break;
+      case Respelt::kUnderWorkName:
+        stranded.push_back({relative, Format(u"was left under the name '%s' by a rename that failed; running the "
+                                             u"update again gives it its name",
+                                             work)});
+        break;
     }
   }
   disk::SyncFolders(renamed_in);
-  return failures;
+  return stranded;
 }
 
 }  // namespace bw::decoder
