@@ -189,7 +189,8 @@ void MarkSizeAmbiguous(DecodeContext& context) {
   context.size_ambiguous.assign(files.size(), false);
   if (!context.requested_in_place) return;
   std::unordered_map<std::u16string, size_t> old_by_path;
-  for (size_t i = 0; i < context.old_list.files.size(); ++i) old_by_path.emplace(context.PathKey(context.OldRelative(i)), i);
+  for (size_t i = 0; i < context.old_list.files.size(); ++i)
+    old_by_path.emplace(context.PathKey(context.OldRelative(i)), i);
   for (size_t i = 0; i < files.size(); ++i) {
     auto it = old_by_path.find(context.PathKey(context.NewRelative(i)));
     if (it == old_by_path.end()) continue;
