@@ -272,7 +272,7 @@ class BlockLoop {
     ++context_.counters.files_unchanged;
     Print(u" :: FILE IS ALREADY UPDATED!");
     Print(u"\n\n ALREADY UPDATED! Skipping file '%s'", relative);
-    context_.touched.insert(relative);
+    context_.Touch(relative);
     context_.verified[new_index] = true;
     if (context_.redirected()) {
       context_.kept_at_target[new_index] = true;
@@ -308,7 +308,7 @@ class BlockLoop {
     }
     const uint64_t uleb_position = in_.Position();
     Print(u"\n\n Brambleworth Decoding Pos = %lld\n", uleb_position);
-    context_.touched.insert(context_.NewRelative(new_index));
+    context_.Touch(context_.NewRelative(new_index));
     context_.Log(53, source);
     context_.Log(54, target);
 

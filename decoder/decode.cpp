@@ -189,9 +189,10 @@ void MarkSizeAmbiguous(DecodeContext& context) {
   context.size_ambiguous.assign(files.size(), false);
   if (!context.requested_in_place) return;
   std::unordered_map<std::u16string, size_t> old_by_path;
-  for (size_t i = 0; i < context.old_list.files.size(); ++i) old_by_path.emplace(context.OldRelative(i), i);
+  for (size_t i = 0; i < context.old_list.files.size(); ++i)
+    old_by_path.emplace(context.PathKey(context.OldRelative(i)), i);
   for (size_t i = 0; i < files.size(); ++i) {
-    auto it = old_by_path.find(context.NewRelative(i));
+    auto it = old_by_path.find(context.PathKey(context.NewRelative(i)));
     if (it == old_by_path.end()) continue;
     const FileEntry& old_entry = context.old_list.files[it->second];
     context.size_ambiguous[i] = old_entry.size == files[i].size && old_entry.crc != files[i].crc;
@@ -309,6 +310,8 @@ uint32_t RunDecode(DecodeContext& context, const DecodeArguments& arguments, pac
   context.kept_at_target.assign(context.new_list.files.size(), false);
   context.held.assign(context.old_list.files.size(), {});
   context.verified.assign(context.new_list.files.size(), false);
+  // Only in place can an OLD and a NEW path name one item.
+  context.ignore_case = context.requested_in_place && platform::FolderIgnoresCase(context.target_folder);
   MarkSizeAmbiguous(context);
 
   // One update of a folder at a time, from the first look at it to the result.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brambleworth_types.h"
+#include "core/text/case_fold.h"
 #include "decoder/disk.h"
 #include "decoder/journal.h"
 #include "package/file_entry.h"
@@ -87,9 +88,20 @@ struct DecodeContext {
   std::vector<FolderEntry> empty_folders;
   std::vector<ZeroSizeFileEntry> zero_size_files;
 
-  // Relative paths of every NEW item this decode wrote, verified, copied or
+  // In place, the target's file system takes paths that differ only in
+  // letter case for one item: every set and map of relative paths below then
+  // knows a path by its folded key, so that an OLD item the new version only
+  // respells is the NEW item, not a legacy one.
+  bool ignore_case = false;
+  std::u16string PathKey(std::u16string_view relative) const {
+    return ignore_case ? FoldCase(relative) : std::u16string(relative);
+  }
+
+  // Keys (PathKey) of every NEW item this decode wrote, verified, copied or
   // found up to date; legacy deletion keeps them.
   std::unordered_set<std::u16string> touched;
+  void Touch(std::u16string_view relative) { touched.insert(PathKey(relative)); }
+  bool Touched(std::u16string_view relative) const { return touched.contains(PathKey(relative)); }
 
   // Rollback: NEW entries already right in the target folder. They are not
   // rebuilt in the rollback folder and the swap leaves them alone, so that a

@@ -15,6 +15,7 @@
 #include "decoder/disk.h"
 #include "decoder/kind_change_steps.h"
 #include "decoder/landing.h"
+#include "decoder/name_case.h"
 #include "decoder/result_check.h"
 #include "decoder/rollback.h"
 #include "package/block_stream.h"
@@ -64,7 +65,7 @@ void CreateZeroSizedFiles(DecodeContext& context, const std::u16string& root) {
     const std::u16string relative = file.FullPath();
     const std::u16string path = root + relative;
     const uint64_t time = WriteTime(file.write_time_low, file.write_time_high);
-    context.touched.insert(relative);
+    context.Touch(relative);
     // A file that had content in the old version must become empty too.
     auto info = platform::GetFileInfo(path);
     if (info.ok() && info->kind == platform::EntryKind::kFile && info->size == 0) {
@@ -138,7 +139,7 @@ std::optional<CopyOrder> DecideCopy(DecodeContext& context, ActionType action, s
   const auto& files = context.new_list.files;
   const FileEntry& entry = files[i];
   const std::u16string relative = context.NewRelative(i);
-  context.touched.insert(relative);
+  context.Touch(relative);
   const size_t matched = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
   std::u16string source;
   if (action == ActionType::kSame) {
@@ -287,7 +288,7 @@ void RefreshUnchangedFiles(DecodeContext& context) {
   const auto& files = context.new_list.files;
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].action != ActionType::kSame) continue;
-    context.touched.insert(context.NewRelative(i));
+    context.Touch(context.NewRelative(i));
     const std::u16string path = context.NewPath(i);
     if (SameSize(path, files[i])) disk::EnsureAttributesAndTime(path, files[i].attributes, WriteTime(files[i]));
     ++context.counters.files_unchanged;
@@ -325,20 +326,21 @@ void HoldOverwrittenCopySources(DecodeContext& context) {
   // and every zero-sized file (a file that had content may become empty).
   std::unordered_set<std::u16string> written;
   for (size_t i = 0; i < new_files.size(); ++i)
-    if (new_files[i].action != ActionType::kSame) written.insert(context.NewRelative(i));
-  for (const auto& file : context.zero_size_files) written.insert(file.FullPath());
-  for (auto& file : FilesRemovedByKindChanges(context)) written.insert(std::move(file));
+    if (new_files[i].action != ActionType::kSame) written.insert(context.PathKey(context.NewRelative(i)));
+  for (const auto& file : context.zero_size_files) written.insert(context.PathKey(file.FullPath()));
+  for (const auto& file : FilesRemovedByKindChanges(context)) written.insert(context.PathKey(file));
 
   // Copies held by an interrupted run, by the OLD path they hold.
   std::unordered_map<std::u16string, std::vector<std::u16string>> earlier;
   for (const JournalRecord& record : context.journal->Earlier())
-    if (record.kind == WorkKind::kHold) earlier[record.final].push_back(context.journal->root() + record.work);
+    if (record.kind == WorkKind::kHold)
+      earlier[context.PathKey(record.final)].push_back(context.journal->root() + record.work);
 
   for (const FileEntry& entry : new_files) {
     if (entry.action != ActionType::kCpy1) continue;
     const size_t source = static_cast<size_t>(static_cast<uint32_t>(entry.matched_index));
     if (source >= old_files.size() || !context.held[source].empty()) continue;
-    const std::u16string relative = context.OldRelative(source);
+    const std::u16string relative = context.PathKey(context.OldRelative(source));
     const FileEntry& old_entry = old_files[source];
     // A copy an interrupted run held serves whether or not this run still
     // overwrites the source: that run may already have.
@@ -469,8 +471,11 @@ uint32_t FinishDecode(DecodeContext& context, const DecodeArguments& arguments, 
   const bool target_changed =
       staged ? landed : !context.options.rollback || (result != kRollbackSwapFailed && !errors);
   if (!target_changed && errors) ReportNotLanded(context, arguments, loop, result);
+  std::vector<Shortfall> respelling;
+  if (target_changed) respelling = ApplyNewNameCase(context);
   if (target_changed && result != kResultUnverified) {
-    const std::vector<Shortfall> shortfalls = CheckResult(context);
+    std::vector<Shortfall> shortfalls = CheckResult(context);
+    shortfalls.insert(shortfalls.end(), respelling.begin(), respelling.end());
     if (!shortfalls.empty()) {
       if (result == kOk || result == kBlockCountMismatch) result = kResultUnverified;
       ReportShortfalls(context, shortfalls, u"the update did not complete", result);

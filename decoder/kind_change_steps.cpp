@@ -12,8 +12,10 @@
 namespace bw::decoder {
 namespace {
 
-bool Below(std::u16string_view path, std::u16string_view folder) {
-  return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == u'\\';
+bool Below(const DecodeContext& context, std::u16string_view path, std::u16string_view folder) {
+  if (path.size() <= folder.size() || path[folder.size()] != u'\\') return false;
+  const std::u16string_view head = path.substr(0, folder.size());
+  return context.ignore_case ? EqualIgnoringCase(head, folder) : head == folder;
 }
 
 struct Lists {
@@ -32,16 +34,18 @@ Lists RelativeLists(const DecodeContext& context) {
 }
 
 // The first item inside `folder` that the OLD lists do not name, or empty.
-std::u16string FirstUnlisted(const std::u16string& root, const std::u16string& folder,
+// The sets hold keys (PathKey).
+std::u16string FirstUnlisted(const DecodeContext& context, const std::u16string& root, const std::u16string& folder,
                              const std::unordered_set<std::u16string>& old_files,
                              const std::unordered_set<std::u16string>& old_folders) {
   auto entries = platform::ListDirectory(root + folder);
   if (!entries.ok()) return folder;  // what cannot be looked into cannot be vouched for
   for (const auto& entry : *entries) {
     const std::u16string relative = folder + u"\\" + entry.name;
-    if (entry.info.kind == platform::EntryKind::kFile && old_files.contains(relative)) continue;
-    if (entry.info.kind == platform::EntryKind::kDirectory && old_folders.contains(relative)) {
-      std::u16string inner = FirstUnlisted(root, relative, old_files, old_folders);
+    const std::u16string key = context.PathKey(relative);
+    if (entry.info.kind == platform::EntryKind::kFile && old_files.contains(key)) continue;
+    if (entry.info.kind == platform::EntryKind::kDirectory && old_folders.contains(key)) {
+      std::u16string inner = FirstUnlisted(context, root, relative, old_files, old_folders);
       if (!inner.empty()) return inner;
       continue;
     }
@@ -50,12 +54,13 @@ std::u16string FirstUnlisted(const std::u16string& root, const std::u16string& f
   return {};
 }
 
-// Every folder the OLD version has: the listed ones and those above its files.
-std::unordered_set<std::u16string> AllOldFolders(const Lists& lists) {
+// Every folder the OLD version has, by key: the listed ones and those above
+// its files.
+std::unordered_set<std::u16string> AllOldFolders(const DecodeContext& context, const Lists& lists) {
   std::unordered_set<std::u16string> all;
-  auto add = [&all](std::u16string_view path) {
+  auto add = [&](std::u16string_view path) {
     for (std::u16string_view f = path; !f.empty(); f = ParentPath(f))
-      if (!all.emplace(f).second) break;
+      if (!all.insert(context.PathKey(f)).second) break;
   };
   for (const auto& folder : lists.old_folders) add(folder);
   for (const auto& file : lists.old_files) add(ParentPath(file));
@@ -68,12 +73,13 @@ uint32_t PrepareKindChanges(DecodeContext& context) {
   context.kind_changes.clear();
   if (!context.requested_in_place) return kOk;
   const Lists lists = RelativeLists(context);
-  const std::unordered_set<std::u16string> old_files(lists.old_files.begin(), lists.old_files.end());
-  const std::unordered_set<std::u16string> old_folders = AllOldFolders(lists);
+  std::unordered_set<std::u16string> old_files;
+  for (const auto& file : lists.old_files) old_files.insert(context.PathKey(file));
+  const std::unordered_set<std::u16string> old_folders = AllOldFolders(context, lists);
   const std::u16string& root = context.target_folder;
 
   for (auto& change : package::FindKindChanges(lists.old_files, lists.old_folders, lists.new_files,
-                                               lists.new_folders)) {
+                                               lists.new_folders, context.ignore_case)) {
     auto info = platform::GetFileInfo(root + change.path, context.follow_links);
     if (!info.ok()) continue;  // already gone
     const auto old_kind = change.file_becomes_folder ? platform::EntryKind::kFile : platform::EntryKind::kDirectory;
@@ -93,12 +99,12 @@ uint32_t PrepareKindChanges(DecodeContext& context) {
   };
   for (const auto& folder : lists.new_folders) {
     auto info = platform::GetFileInfo(root + folder, context.follow_links);
-    if (info.ok() && info->kind != platform::EntryKind::kDirectory && !old_files.contains(folder))
+    if (info.ok() && info->kind != platform::EntryKind::kDirectory && !old_files.contains(context.PathKey(folder)))
       return refuse_unlisted(folder, u"a folder");
   }
   for (const auto& file : lists.new_files) {
     auto info = platform::GetFileInfo(root + file, context.follow_links);
-    if (info.ok() && info->kind == platform::EntryKind::kDirectory && !old_folders.contains(file))
+    if (info.ok() && info->kind == platform::EntryKind::kDirectory && !old_folders.contains(context.PathKey(file)))
       return refuse_unlisted(file, u"a file");
   }
 
@@ -118,7 +124,7 @@ uint32_t PrepareKindChanges(DecodeContext& context) {
   }
   for (const auto& change : context.kind_changes) {
     if (change.file_becomes_folder) continue;
-    const std::u16string unlisted = FirstUnlisted(root, change.path, old_files, old_folders);
+    const std::u16string unlisted = FirstUnlisted(context, root, change.path, old_files, old_folders);
     if (!unlisted.empty()) {
       context.Report(Format(u"'%s' in '%s' is not part of the version this update replaces, and the new version "
                             u"replaces its folder '%s' with a file. Move it elsewhere and run the update again. "
@@ -140,7 +146,7 @@ std::vector<std::u16string> FilesRemovedByKindChanges(const DecodeContext& conte
     }
     for (size_t i = 0; i < context.old_list.files.size(); ++i) {
       std::u16string relative = context.OldRelative(i);
-      if (Below(relative, change.path)) removed.push_back(std::move(relative));
+      if (Below(context, relative, change.path)) removed.push_back(std::move(relative));
     }
   }
   return removed;
@@ -212,7 +218,7 @@ void DisposeSetAside(DecodeContext& context) {
     if (item.folder) {
       for (size_t i = 0; i < context.old_list.files.size(); ++i) {
         std::u16string relative = context.OldRelative(i);
-        if (Below(relative, item.relative)) files.push_back(std::move(relative));
+        if (Below(context, relative, item.relative)) files.push_back(std::move(relative));
       }
     } else {
       files.push_back(item.relative);

@@ -44,7 +44,7 @@ bool NewFileWriter::Open(uint32_t index) {
   file.index = index;
   file.size = entry.size;
   file.expected_crc = entry.crc;
-  context_.touched.insert(context_.NewRelative(index));
+  context_.Touch(context_.NewRelative(index));
   const bool verify = context_.CheckCrc(index);
 
   if (context_.redirected()) {

@@ -20,9 +20,9 @@ struct Problem {
 class StartingPoint {
  public:
   explicit StartingPoint(DecodeContext& context) : context_(context) {
-    for (size_t i = 0; i < context.old_list.files.size(); ++i) old_by_path_.emplace(context.OldRelative(i), i);
+    for (size_t i = 0; i < context.old_list.files.size(); ++i) old_by_path_.emplace(context.PathKey(context.OldRelative(i)), i);
     for (const JournalRecord& record : context.journal->Earlier())
-      if (record.kind == WorkKind::kHold) holds_[record.final].push_back(context.journal->root() + record.work);
+      if (record.kind == WorkKind::kHold) holds_[context.PathKey(record.final)].push_back(context.journal->root() + record.work);
   }
 
   std::vector<Problem> Run() {
@@ -51,7 +51,7 @@ class StartingPoint {
  private:
   // A delta starts from the OLD file at the NEW file's own path.
   size_t OldIndexFor(size_t new_index) const {
-    auto it = old_by_path_.find(context_.NewRelative(new_index));
+    auto it = old_by_path_.find(context_.PathKey(context_.NewRelative(new_index)));
     return it != old_by_path_.end() ? it->second : context_.old_list.files.size();
   }
 
@@ -73,7 +73,7 @@ class StartingPoint {
     if (!context_.backup_root.empty() &&
         context_.Holds(context_.backup_root + context_.NewRelative(new_index), old_entry.size, old_entry.crc, true))
       return;
-    for (const auto& hold : holds_[relative])
+    for (const auto& hold : holds_[context_.PathKey(relative)])
       if (context_.Holds(hold, old_entry.size, old_entry.crc, true)) return;
     const auto& fact = context_.Fact(context_.OldPath(old_index), false);
     const bool edited = fact.regular && fact.size == old_entry.size;

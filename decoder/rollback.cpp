@@ -264,17 +264,18 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
   // Folders of the new version stay even when deleting leaves them empty.
   std::unordered_set<std::u16string> new_folders;
   for (const auto& folder : context.new_list.folders) {
-    for (std::u16string_view f = folder; !f.empty(); f = ParentPath(f)) new_folders.emplace(f);
+    for (std::u16string_view f = folder; !f.empty(); f = ParentPath(f)) new_folders.insert(context.PathKey(f));
   }
   for (const auto& folder : context.empty_folders) {
-    for (std::u16string_view f = folder.relative_path; !f.empty(); f = ParentPath(f)) new_folders.emplace(f);
+    for (std::u16string_view f = folder.relative_path; !f.empty(); f = ParentPath(f))
+      new_folders.insert(context.PathKey(f));
   }
   uint32_t count = 0;
   std::vector<std::u16string> changed_folders;
   for (size_t i = 0; i < context.old_list.files.size(); ++i) {
     const FileEntry& entry = context.old_list.files[i];
     const std::u16string relative = context.OldRelative(i);
-    if (context.touched.contains(relative)) continue;
+    if (context.Touched(relative)) continue;
     const std::u16string path = context.old_folder + relative;
     Print(u"\n %s", path);
     if (platform::IsDirectory(path)) {
@@ -291,7 +292,7 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
       context.legacy_left.push_back(relative);
     }
     for (std::u16string_view folder = entry.directory; !folder.empty(); folder = ParentPath(folder)) {
-      if (new_folders.contains(std::u16string(folder))) break;
+      if (new_folders.contains(context.PathKey(folder))) break;
       if (!disk::RemoveDirectory(context.old_folder + std::u16string(folder)).ok()) break;
     }
     ++count;

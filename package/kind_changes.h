@@ -15,9 +15,12 @@ struct KindChange {
 
 // From relative paths: the files of each version, and folders of each version
 // (the folders above every file and listed folder count too). Sorted by path.
+// With `ignore_case`, paths that differ only in letter case are one path (the
+// target's file system takes them so); a change's path is spelt as the
+// version that has a file there spells it.
 std::vector<KindChange> FindKindChanges(const std::vector<std::u16string>& old_files,
                                         const std::vector<std::u16string>& old_folders,
                                         const std::vector<std::u16string>& new_files,
-                                        const std::vector<std::u16string>& new_folders);
+                                        const std::vector<std::u16string>& new_folders, bool ignore_case = false);
 
 }  // namespace bw::package

@@ -145,6 +145,14 @@ Status SetCurrentDirectory(std::u16string_view path);
 // path does not exist yet, its nearest existing parent); nullopt on failure.
 std::optional<uint64_t> FreeDiskSpace(std::u16string_view path);
 
+// Whether the file system holding the existing folder `path` takes names
+// that differ only in letter case for one name there (Windows by default,
+// FAT, a case-folding POSIX mount). Asked of the system by looking up one of
+// the folder's names (or the folder's own) with its ASCII letters' case
+// flipped; when no name has such a letter, Windows answers true and POSIX
+// false.
+bool FolderIgnoresCase(std::u16string_view path);
+
 // Why this process cannot create files in the existing folder `path`, when
 // the system can tell before trying: its file system is mounted read-only,
 // or the folder denies this user writing. Ok otherwise (also where the

@@ -468,6 +468,59 @@ std::optional<uint64_t> FreeDiskSpace(std::u16string_view path) {
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+namespace {
+
+// `name` with every ASCII letter's case flipped; empty when it has none.
+std::string FlippedCase(std::string_view name) {
+  std::string flipped(name);
+  bool any = false;
+  for (char& c : flipped) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+      any = true;
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+      any = true;
+    }
+  }
+  return any ? flipped : std::string();
+}
+
+// 1: `folder/name` and its flipped spelling are one entry; 0: they are not
+// (or the flipped one is a distinct entry of its own); -1: cannot tell.
+int SameUnderFlippedCase(const std::string& folder, std::string_view name) {
+  const std::string flipped = FlippedCase(name);
+  if (flipped.empty()) return -1;
+  struct stat original {}, other {};
+  if (::lstat((folder + "/" + std::string(name)).c_str(), &original) != 0) return -1;
+  if (::lstat((folder + "/" + flipped).c_str(), &other) != 0) return 0;
+  return original.st_dev == other.st_dev && original.st_ino == other.st_ino ? 1 : 0;
+}
+
+}  // namespace
+
+bool FolderIgnoresCase(std::u16string_view path) {
+  Result<NativePath> native = EncodeNativePath(path);
+  if (!native) return false;
+  std::string folder = *native;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    int answer = -1;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      answer = SameUnderFlippedCase(folder, name);
+      if (answer >= 0) break;
+    }
+    ::closedir(dir);
+    if (answer >= 0) return answer == 1;
+  }
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= folder.size()) return false;
+  return SameUnderFlippedCase(slash == 0 ? "/" : folder.substr(0, slash), std::string_view(folder).substr(slash + 1)) ==
+         1;
+}
+
 WriteBlock FolderWriteBlock(std::u16string_view path) {
   Result<NativePath> native = EncodeNativePath(WithoutTrailingSeparators(path));
   if (!native || native->empty()) return WriteBlock::kNone;

@@ -383,6 +383,17 @@ TEST(FileSystem, MoveAndCopy) {
   EXPECT_TRUE(SyncDirectory(dir.root()).ok());
 }
 
+// The test machine's temporary folder tells case apart: two spellings are two
+// files there.
+TEST(FileSystem, FolderIgnoresCaseOnlyWhereOneFileAnswersBothSpellings) {
+  TestFolder dir;
+  EXPECT_FALSE(FolderIgnoresCase(dir.root()));  // empty: its own name answers
+  WriteText(dir / u"Readme.MD", "one");
+  EXPECT_FALSE(FolderIgnoresCase(dir.root()));
+  WriteText(dir / u"rEADME.md", "two");  // the flipped spelling as a file of its own
+  EXPECT_FALSE(FolderIgnoresCase(dir.root()));
+}
+
 TEST(FileSystem, SyncCallsReachTheSystem) {
   TestFolder dir;
   const std::u16string path = dir / u"f";

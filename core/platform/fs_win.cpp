@@ -425,6 +425,73 @@ std::optional<uint64_t> FreeDiskSpace(std::u16string_view path) {
   return static_cast<uint64_t>(available.QuadPart);
 }
 
+namespace {
+
+// `name` with every ASCII letter's case flipped; empty when it has none.
+std::u16string FlippedCase(std::u16string_view name) {
+  std::u16string flipped(name);
+  bool any = false;
+  for (char16_t& c : flipped) {
+    if (c >= u'a' && c <= u'z') {
+      c = static_cast<char16_t>(c - u'a' + u'A');
+      any = true;
+    } else if (c >= u'A' && c <= u'Z') {
+      c = static_cast<char16_t>(c - u'A' + u'a');
+      any = true;
+    }
+  }
+  return any ? flipped : std::u16string();
+}
+
+// 1: looking `name` up in `folder` with its case flipped finds `name` itself;
+// 0: it finds nothing, or an entry spelt that other way; -1: cannot tell.
+int FoundUnderFlippedCase(std::u16string_view folder, std::u16string_view name) {
+  const std::u16string flipped = FlippedCase(name);
+  if (flipped.empty()) return -1;
+  Result<std::wstring> native = win::ApiPath(AsFolderRoot(folder) + flipped);
+  if (!native) return -1;
+  WIN32_FIND_DATAW found;
+  const HANDLE find = ::FindFirstFileExW(native->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+  }
+  ::FindClose(find);
+  return win::Utf16(found.cFileName) == name ? 1 : 0;
+}
+
+}  // namespace
+
+bool FolderIgnoresCase(std::u16string_view path) {
+  // The folder's own entries answer for it (Windows can make one folder
+  // case-sensitive); a name without letters says nothing, so the next is tried.
+  std::u16string pattern = AsFolderRoot(path);
+  pattern += u'*';
+  if (Result<std::wstring> native = win::ApiPath(pattern)) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = ::FindFirstFileExW(native->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+      int answer = -1;
+      do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        answer = FoundUnderFlippedCase(path, win::Utf16(name));
+      } while (answer < 0 && ::FindNextFileW(find, &found));
+      ::FindClose(find);
+      if (answer >= 0) return answer == 1;
+    }
+  }
+  const std::u16string_view folder = WithoutTrailingSeparators(path);
+  const std::u16string_view parent = ParentPath(folder);
+  if (!parent.empty() && parent.size() < folder.size()) {
+    std::u16string_view name = folder.substr(parent.size());
+    while (!name.empty() && IsPathSeparator(name.front())) name.remove_prefix(1);
+    const int answer = FoundUnderFlippedCase(parent, name);
+    if (answer >= 0) return answer == 1;
+  }
+  return true;
+}
+
 WriteBlock FolderWriteBlock(std::u16string_view) {
   // A folder's read-only attribute does not stop writes on Windows, and its
   // access rights answer only a real attempt.

@@ -112,6 +112,15 @@ TEST(WindowsPlatform, MovesReplaceOnlyWhenAsked) {
   EXPECT_FALSE(Exists(dir / u"a"));
 }
 
+// Both spellings name one file.
+TEST(WindowsPlatform, FolderIgnoresCaseWhereBothSpellingsNameOneFile) {
+  TestFolder dir;
+  EXPECT_TRUE(FolderIgnoresCase(dir.root()));  // empty: its own name answers
+  WriteText(dir / u"Readme.MD", "text");
+  EXPECT_TRUE(FolderIgnoresCase(dir.root()));
+  EXPECT_EQ(ReadText(dir / u"README.md"), "text");
+}
+
 TEST(WindowsPlatform, FolderLockExcludesASecondHolder) {
   TestFolder dir;
   Result<FolderLock> first = FolderLock::Acquire(dir.root(), false);
