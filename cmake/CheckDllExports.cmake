@@ -27,6 +27,12 @@ if(at EQUAL -1)
   message(FATAL_ERROR "${LIBRARY} has no export name table")
 endif()
 string(SUBSTRING "${dump}" ${at} -1 table)
+# The table ends at the first empty line; what follows (the base relocations,
+# "[10010] DIR64") has rows of the same shape.
+string(FIND "${table}" "\n\n" table_end)
+if(NOT table_end EQUAL -1)
+  string(SUBSTRING "${table}" 0 ${table_end} table)
+endif()
 string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]*" rows "${table}")
 set(exported "")
 foreach(row ${rows})

@@ -27,7 +27,6 @@
 #include "decoder/signature/signature_constants.h"
 #include "stub/crypto_on_demand.h"
 #include "stub/installer_texts.h"
-#include "stub/package_check.h"
 #include "stub/package_summary.h"
 #include "stub/payload.h"
 #include "stub/progress_bar.h"
@@ -349,14 +348,6 @@ int RunInstaller(const std::vector<std::string>& args, InstallerUi& ui) {
     return Stop(ui, kExitUsage,
                 "there is no terminal to ask whether to update '" + ShownPath(target) +
                     "'; run with --yes to update without asking. Nothing was changed.");
-  }
-  if (summary.header_read) {
-    if (const std::string damage = FindPackageDamage(*in.file, in.payload.package_start, key_folder.value_or(u""));
-        !damage.empty()) {
-      return Stop(ui, kExitDamaged,
-                  "'" + ShownPath(in.path) + "' is damaged: " + damage +
-                      ". Download the installer again and run the new copy. Nothing was changed.");
-    }
   }
 
   ui.Begin(record, Banner(record, target));
