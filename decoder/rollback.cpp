@@ -89,8 +89,15 @@ bool RemoveWorkFiles(DecodeContext& context) {
 }
 
 bool RedirectForRollback(DecodeContext& context) {
+  // The swap moves the built files in by renames, which stay within one file
+  // system: a temporary folder on another one would make every file a copy.
   auto temporary = platform::TempDirectory();
-  const std::u16string base = temporary.ok() ? *temporary : context.target_folder;
+  std::u16string base = context.target_folder;
+  if (temporary.ok()) {
+    auto temporary_system = platform::FileSystemId(*temporary);
+    auto target_system = platform::FileSystemId(context.target_folder);
+    if (temporary_system.ok() && target_system.ok() && *temporary_system == *target_system) base = *temporary;
+  }
   auto created = platform::CreatePrivateDirectory(base, kRollbackFolderPrefix);
   if (!created.ok()) {
     context.Report(Format(u"the rollback folder could not be created in '%s': %s. Nothing was changed.", base,
@@ -211,21 +218,50 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
     return result;
   }
 
-  Print(u"\n\n Copying items from temp to new folder:");
+  // The built files move in by renames: their bytes were made durable before
+  // they took their names in the rollback folder, so only the target's
+  // folders are synced after them. A file whose place lies on another file
+  // system (a folder link followed out of the target) is copied instead.
+  Print(u"\n\n Moving items from temp to new folder:");
+  std::unordered_set<std::u16string> known_folders;
+  std::vector<std::u16string> moved_into;
+  bool copied = false;
   for (size_t i : moving) {
-    if (CopyFileChecked(context.NewPath(i), context.TargetPath(i), CopyTargetOf(files[i]),
-                        context.CheckCrc(i), &journal, &context.commits) != kOk) {
-      ++result.issues;
+    const std::u16string target = context.TargetPath(i);
+    std::u16string parent(ParentPath(target));
+    if (!known_folders.contains(parent)) {
+      if (!platform::IsDirectory(parent) && !disk::CreateDirectories(parent).ok()) {
+        ++result.issues;
+        break;
+      }
+      known_folders.insert(parent);
     }
+    const platform::Status moved = disk::Move(context.NewPath(i), target);
+    if (moved.ok()) {
+      moved_into.push_back(std::move(parent));
+      continue;
+    }
+    if (moved.kind() == platform::ErrorKind::kInvalidArgument &&
+        CopyFileChecked(context.NewPath(i), target, CopyTargetOf(files[i]), context.CheckCrc(i), &journal,
+                        &context.commits) == kOk) {
+      context.verified[i] = context.CheckCrc(i);
+      copied = true;
+      continue;
+    }
+    Print(u"\n ERROR: '%s' could not be moved into place: %s", target, moved.message());
+    ++result.issues;
+    break;
   }
-  const auto failed = context.FlushCommits();
-  result.issues += static_cast<uint32_t>(failed.size());
-  Print(u"\n\n Done copying items (%d issues)!", result.issues);
+  if (copied) result.issues += static_cast<uint32_t>(context.FlushCommits().size());
+  Print(u"\n\n Done moving items (%d issues)!", result.issues);
   if (result.issues > 0) {
     give_back(true);
     return result;
   }
-  for (size_t i : moving) context.verified[i] = context.CheckCrc(i);
+  // The renames must be durable before the commit record is: a commit found
+  // by a later run deletes what was set aside.
+  for (const auto& folder : made) moved_into.emplace_back(ParentPath(folder));
+  disk::SyncFolders(moved_into);
 
   // From here on an interrupted run completes the swap instead of undoing it.
   if (!journal.RecordCommit().ok() || !journal.Sync().ok()) {
