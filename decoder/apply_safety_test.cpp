@@ -230,10 +230,18 @@ TEST_F(ApplySafetyTest, SyncsComeBeforeRenamesAndAfterThem) {
       const Event& rename = events[i];
       if (rename.call != disk::DurableCall::kRename) continue;
       // Only a work file's rename publishes new bytes; setting an old file
-      // aside publishes nothing.
+      // aside publishes nothing. A built file the rollback swap moves on
+      // holds the bytes of the work file that first took its name.
+      std::u16string source = rename.path;
+      for (size_t j = i; j-- > 0;) {
+        if (events[j].call == disk::DurableCall::kRename && events[j].to == source) {
+          source = events[j].path;
+          break;
+        }
+      }
       size_t closed = i;
       for (size_t j = 0; j < i; ++j)
-        if (events[j].call == disk::DurableCall::kCloseWork && events[j].path == rename.path) closed = j;
+        if (events[j].call == disk::DurableCall::kCloseWork && events[j].path == source) closed = j;
       if (closed == i) continue;
       ++checked;
       bool synced_before = false;
@@ -248,6 +256,13 @@ TEST_F(ApplySafetyTest, SyncsComeBeforeRenamesAndAfterThem) {
       EXPECT_TRUE(synced_after) << "rename never made durable: " << Utf16ToUtf8(rename.to);
     }
     EXPECT_GT(checked, 3u);
+    // The swap moves the built files in: nothing is written in the target.
+    if (mode.rollback == 1) {
+      for (const Event& e : events)
+        EXPECT_FALSE(e.call == disk::DurableCall::kCloseWork &&
+                     e.path.find(kRollbackFolderPrefix) == std::u16string::npos)
+            << "written in the target: " << Utf16ToUtf8(e.path);
+    }
     // Into a fresh folder, the files the blocks carry and the copies land
     // together: one sync of their bytes, one of the folders.
     if (!mode.in_place) {

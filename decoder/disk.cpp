@@ -4,6 +4,9 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/checksum/crc32c.h"
@@ -324,10 +327,37 @@ std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* rena
     pending_.clear();
     return failed;
   }
+  // A rename over a file frees the old file's blocks, which may wait on the
+  // device (a file system mounted with online discard waits for every extent
+  // it frees); such waits overlap when several renames are in flight. Every
+  // rename here is independent of the others (one final name each, bytes
+  // already durable), so they run on up to eight threads, unless a final
+  // name comes twice (the later must win) or a hook or an observer wants
+  // the changes one after the other.
+  std::vector<char> moved(pending_.size(), 0);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pending_.size();)
+      moved[i] = MoveReplace(pending_[i].work, pending_[i].final).ok() ? 1 : 0;
+  };
+  std::vector<std::thread> helpers;
+  constexpr size_t kThreads = 8;
+  std::unordered_set<std::u16string_view> finals;
+  for (const auto& entry : pending_) finals.insert(entry.final);
+  if (!FaultHookSet() && !Observer() && pending_.size() >= kThreads && finals.size() == pending_.size()) {
+    try {
+      for (size_t t = 1; t < kThreads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: fewer hands, the same renames.
+    }
+  }
+  work();
+  for (auto& helper : helpers) helper.join();
   std::vector<std::u16string> folders;
-  for (auto& [work, final, journal] : pending_) {
-    if (MoveReplace(work, final).ok()) {
-      if (journal != nullptr) journal->Settled(work);
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    auto& [work_path, final, journal] = pending_[i];
+    if (moved[i] != 0) {
+      if (journal != nullptr) journal->Settled(work_path);
       folders.emplace_back(ParentPath(final));
       if (renamed != nullptr) renamed->push_back(final);
     } else {

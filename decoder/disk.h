@@ -10,7 +10,7 @@
 // So an interrupted update leaves a file's final name with its old or its new
 // content, with two exceptions where the name is absent for a while: in
 // backup mode the OLD file is moved into the backup just before its new
-// content lands, and a rollback swap sets the old file aside before it brings
+// content lands, and a rollback swap sets the old file aside before it moves
 // the new one in. Either way running the decode again finishes the job: it
 // decodes from the backup, or the journal gives the set-aside file its name
 // back.
@@ -75,7 +75,8 @@ platform::Status CreateDirectories(std::u16string_view path);
 // Renames `from` over `to` in one atomic step. Every use stays inside one
 // folder tree: a work file beside its final name, or a file and its backup.
 platform::Status MoveReplace(std::u16string_view from, std::u16string_view to);
-// Renames `from` to `to`, refusing when `to` exists.
+// Renames `from` to `to`, refusing when `to` exists. Across file systems it
+// fails (kInvalidArgument) rather than copy.
 platform::Status Move(std::u16string_view from, std::u16string_view to);
 // Deletes a file, clearing a read-only attribute first.
 platform::Status DeleteFile(std::u16string_view path);

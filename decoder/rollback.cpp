@@ -1,6 +1,11 @@
 #include "decoder/rollback.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +30,69 @@ bool IsOurRollbackFolder(const DecodeContext& context, std::u16string_view folde
   const std::u16string parent = AsFolderRoot(split.directory);
   auto temporary = platform::TempDirectory();
   return (temporary.ok() && parent == AsFolderRoot(*temporary)) || parent == context.target_folder;
+}
+
+// Freeing a file's blocks may wait on the device (a file system mounted with
+// online discard waits for every extent it frees, milliseconds each), and
+// such waits overlap when several removals are in flight: many removals are
+// spread over a few threads. With a fault hook set they go one after the
+// other, so that a step number names the same change in every run.
+// `remove(i)` removes item i of `count` and tells whether it is gone; returns
+// the number that stayed.
+uint32_t RemoveEach(size_t count, const std::function<bool(size_t)>& remove) {
+  constexpr size_t kThreads = 8;
+  constexpr size_t kAloneBelow = 8;
+  std::atomic<uint32_t> failed{0};
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+      if (!remove(i)) failed.fetch_add(1, std::memory_order_relaxed);
+  };
+  std::vector<std::thread> helpers;
+  if (!disk::FaultHookSet() && count >= kAloneBelow) {
+    try {
+      for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: fewer hands, the same removals.
+    }
+  }
+  work();
+  for (auto& helper : helpers) helper.join();
+  return failed.load();
+}
+uint32_t RemoveEach(const std::vector<std::u16string>& paths,
+                    platform::Status (*remove)(std::u16string_view)) {
+  return RemoveEach(paths.size(), [&](size_t i) { return remove(paths[i]).ok(); });
+}
+
+// Removes a rollback folder of this decoder's, left by a killed run with
+// every file it had built: files first, then folders deepest first, each lot
+// with RemoveEach. The folder was made private to this user, so nothing in it
+// changes under the walk; a link found is removed as a link, and whatever the
+// walk could not take goes with RemoveTree.
+void RemoveRollbackTree(std::u16string_view folder) {
+  std::vector<std::u16string> files;
+  std::vector<std::vector<std::u16string>> levels;  // folders by depth
+  std::vector<std::pair<std::u16string, size_t>> pending{{std::u16string(WithoutTrailingSeparators(folder)), 0}};
+  while (!pending.empty()) {
+    auto [parent, depth] = std::move(pending.back());
+    pending.pop_back();
+    auto entries = platform::ListDirectory(parent);
+    if (!entries.ok()) continue;
+    for (const auto& entry : *entries) {
+      std::u16string path = parent + u"\\" + entry.name;
+      if (entry.info.kind != platform::EntryKind::kDirectory) {
+        files.push_back(std::move(path));
+        continue;
+      }
+      if (levels.size() <= depth) levels.resize(depth + 1);
+      levels[depth].push_back(path);
+      pending.emplace_back(std::move(path), depth + 1);
+    }
+  }
+  RemoveEach(files, disk::DeleteFile);
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) RemoveEach(*level, disk::RemoveDirectory);
+  disk::RemoveTree(folder);
 }
 
 }  // namespace
@@ -63,7 +131,7 @@ void RecoverInterruptedRun(DecodeContext& context) {
         break;
       }
       case WorkKind::kTempFolder:
-        if (IsOurRollbackFolder(context, work) && platform::IsDirectory(work)) disk::RemoveTree(work);
+        if (IsOurRollbackFolder(context, work) && platform::IsDirectory(work)) RemoveRollbackTree(work);
         break;
       case WorkKind::kHold:    // still needed while copies from it are due
       case WorkKind::kCommit:
@@ -89,8 +157,15 @@ bool RemoveWorkFiles(DecodeContext& context) {
 }
 
 bool RedirectForRollback(DecodeContext& context) {
+  // The swap moves the built files in by renames, which stay within one file
+  // system: a temporary folder on another one would make every file a copy.
   auto temporary = platform::TempDirectory();
-  const std::u16string base = temporary.ok() ? *temporary : context.target_folder;
+  std::u16string base = context.target_folder;
+  if (temporary.ok()) {
+    auto temporary_system = platform::FileSystemId(*temporary);
+    auto target_system = platform::FileSystemId(context.target_folder);
+    if (temporary_system.ok() && target_system.ok() && *temporary_system == *target_system) base = *temporary;
+  }
   auto created = platform::CreatePrivateDirectory(base, kRollbackFolderPrefix);
   if (!created.ok()) {
     context.Report(Format(u"the rollback folder could not be created in '%s': %s. Nothing was changed.", base,
@@ -211,21 +286,50 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
     return result;
   }
 
-  Print(u"\n\n Copying items from temp to new folder:");
+  // The built files move in by renames: their bytes were made durable before
+  // they took their names in the rollback folder, so only the target's
+  // folders are synced after them. A file whose place lies on another file
+  // system (a folder link followed out of the target) is copied instead.
+  Print(u"\n\n Moving items from temp to new folder:");
+  std::unordered_set<std::u16string> known_folders;
+  std::vector<std::u16string> moved_into;
+  bool copied = false;
   for (size_t i : moving) {
-    if (CopyFileChecked(context.NewPath(i), context.TargetPath(i), CopyTargetOf(files[i]),
-                        context.CheckCrc(i), &journal, &context.commits) != kOk) {
-      ++result.issues;
+    const std::u16string target = context.TargetPath(i);
+    std::u16string parent(ParentPath(target));
+    if (!known_folders.contains(parent)) {
+      if (!platform::IsDirectory(parent) && !disk::CreateDirectories(parent).ok()) {
+        ++result.issues;
+        break;
+      }
+      known_folders.insert(parent);
     }
+    const platform::Status moved = disk::Move(context.NewPath(i), target);
+    if (moved.ok()) {
+      moved_into.push_back(std::move(parent));
+      continue;
+    }
+    if (moved.kind() == platform::ErrorKind::kInvalidArgument &&
+        CopyFileChecked(context.NewPath(i), target, CopyTargetOf(files[i]), context.CheckCrc(i), &journal,
+                        &context.commits) == kOk) {
+      context.verified[i] = context.CheckCrc(i);
+      copied = true;
+      continue;
+    }
+    Print(u"\n ERROR: '%s' could not be moved into place: %s", target, moved.message());
+    ++result.issues;
+    break;
   }
-  const auto failed = context.FlushCommits();
-  result.issues += static_cast<uint32_t>(failed.size());
-  Print(u"\n\n Done copying items (%d issues)!", result.issues);
+  if (copied) result.issues += static_cast<uint32_t>(context.FlushCommits().size());
+  Print(u"\n\n Done moving items (%d issues)!", result.issues);
   if (result.issues > 0) {
     give_back(true);
     return result;
   }
-  for (size_t i : moving) context.verified[i] = context.CheckCrc(i);
+  // The renames must be durable before the commit record is: a commit found
+  // by a later run deletes what was set aside.
+  for (const auto& folder : made) moved_into.emplace_back(ParentPath(folder));
+  disk::SyncFolders(moved_into);
 
   // From here on an interrupted run completes the swap instead of undoing it.
   if (!journal.RecordCommit().ok() || !journal.Sync().ok()) {
@@ -238,11 +342,16 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
   result.committed = true;
   Print(u"\n\n Delete all renamed items:");
   uint32_t delete_issues = 0;
+  std::vector<std::u16string> aside_files;
   for (const Aside& aside : asides) {
     if (!aside.moved) continue;
-    const bool gone = aside.folder ? disk::RemoveTree(aside.work).ok() : disk::DeleteFile(aside.work).ok();
-    if (!gone) ++delete_issues;
+    if (!aside.folder) {
+      aside_files.push_back(aside.work);
+    } else if (!disk::RemoveTree(aside.work).ok()) {
+      ++delete_issues;
+    }
   }
+  delete_issues += RemoveEach(aside_files, disk::DeleteFile);
   Print(u"\n\n Done removing items (%d issues)!", delete_issues);
   context.counters.files_deleted += static_cast<uint32_t>(FilesRemovedByKindChanges(context).size());
   for (size_t i = 0; i < files.size(); ++i) {
@@ -255,6 +364,17 @@ SwapResult SwapIntoTarget(DecodeContext& context) {
 
 void RemoveRollbackFolder(DecodeContext& context) {
   if (!context.redirected()) return;
+  // The folders this run made there, deepest first, a level at a time: each
+  // empty folder frees a block, as a file does. What is left (files of a swap
+  // that did not happen) goes with the tree.
+  std::map<size_t, std::vector<std::u16string>, std::greater<>> by_depth;
+  for (const auto& folder : context.created_folders) {
+    const std::u16string_view trimmed = WithoutTrailingSeparators(folder);
+    if (trimmed.size() <= context.new_folder.size() || !trimmed.starts_with(context.new_folder)) continue;
+    by_depth[static_cast<size_t>(std::count(trimmed.begin(), trimmed.end(), u'\\'))].emplace_back(trimmed);
+  }
+  for (const auto& [depth, folders] : by_depth)
+    RemoveEach(folders, disk::RemoveDirectory);
   disk::RemoveTree(context.new_folder);
 }
 
@@ -270,20 +390,37 @@ uint32_t DeleteLegacyFiles(DecodeContext& context) {
     for (std::u16string_view f = folder.relative_path; !f.empty(); f = ParentPath(f))
       new_folders.insert(context.PathKey(f));
   }
-  uint32_t count = 0;
-  std::vector<std::u16string> changed_folders;
+  // What goes is decided first and deleted all together (see RemoveEach).
+  enum class Fate : char { kFolderNow, kGone, kDelete };
+  std::vector<size_t> legacy;
+  std::vector<Fate> fates;
+  std::vector<std::u16string> doomed;
   for (size_t i = 0; i < context.old_list.files.size(); ++i) {
-    const FileEntry& entry = context.old_list.files[i];
-    const std::u16string relative = context.OldRelative(i);
-    if (context.Touched(relative)) continue;
+    if (context.Touched(context.OldRelative(i))) continue;
+    const std::u16string path = context.old_folder + context.OldRelative(i);
+    legacy.push_back(i);
+    // A folder here is the new version's, at this file's path.
+    fates.push_back(platform::IsDirectory(path) ? Fate::kFolderNow
+                    : !platform::Exists(path)    ? Fate::kGone
+                                                 : Fate::kDelete);
+    if (fates.back() == Fate::kDelete) doomed.push_back(path);
+  }
+  std::vector<char> deleted(doomed.size(), 0);
+  RemoveEach(doomed.size(), [&](size_t k) { return (deleted[k] = disk::DeleteFile(doomed[k]).ok()) != 0; });
+
+  uint32_t count = 0;
+  size_t next_doomed = 0;
+  std::vector<std::u16string> changed_folders;
+  for (size_t n = 0; n < legacy.size(); ++n) {
+    const FileEntry& entry = context.old_list.files[legacy[n]];
+    const std::u16string relative = context.OldRelative(legacy[n]);
     const std::u16string path = context.old_folder + relative;
     Print(u"\n %s", path);
-    if (platform::IsDirectory(path)) {
-      // The new version has a folder at this file's path.
+    if (fates[n] == Fate::kFolderNow) {
       Print(u" - now a folder of the new version.");
-    } else if (!platform::Exists(path)) {
+    } else if (fates[n] == Fate::kGone) {
       Print(u" - legacy file does not exist anymore.");
-    } else if (disk::DeleteFile(path).ok()) {
+    } else if (deleted[next_doomed++] != 0) {
       Print(u" - deleted!");
       ++context.counters.files_deleted;
       changed_folders.emplace_back(ParentPath(path));

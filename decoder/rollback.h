@@ -1,6 +1,6 @@
 // Rollback: the new version is built in a folder of its own and swapped into
 // the target only when everything succeeded. The swap sets every replaced file
-// aside under a journaled work name, copies the new files in, and only then
+// aside under a journaled work name, moves the new files in, and only then
 // deletes what was set aside; a commit record in the journal tells an
 // interrupted swap which way to finish.
 #pragma once
@@ -27,7 +27,8 @@ bool RemoveWorkFiles(DecodeContext& context);
 
 // Redirects the NEW folder to a new private folder (owner only, created
 // exclusively) in the system's temporary folder, or in the target when there
-// is none; false when it cannot be created.
+// is none or it lies on another file system (so the swap is renames); false
+// when it cannot be created.
 bool RedirectForRollback(DecodeContext& context);
 
 struct SwapResult {
@@ -38,7 +39,8 @@ struct SwapResult {
   std::vector<std::u16string> stranded;
 };
 
-// Swaps the built files into the target. When setting aside or copying
+// Swaps the built files into the target by renames (a copy only where a
+// file's place lies on another file system). When setting aside or moving in
 // fails, everything set aside gets its name back and files the swap added
 // are removed, so the target keeps the previous version.
 SwapResult SwapIntoTarget(DecodeContext& context);
