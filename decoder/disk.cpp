@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "core/checksum/crc32c.h"
@@ -292,6 +291,24 @@ std::vector<std::u16string> CommitBatch::PendingFinals() const {
   return finals;
 }
 
+void Spread(size_t threads, const std::function<void()>& work) {
+#if !defined(BW_COMPACT_DECODER)
+  std::vector<std::thread> helpers;
+  if (!FaultHookSet()) {
+    try {
+      for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: fewer hands, the same work.
+    }
+  }
+  work();
+  for (auto& helper : helpers) helper.join();
+#else
+  static_cast<void>(threads);
+  work();
+#endif
+}
+
 void CommitBatch::Abandon() {
   for (auto& [work, final, journal] : pending_) {
     if (DeleteFile(work).ok() && journal != nullptr) journal->Settled(work);
@@ -340,19 +357,16 @@ std::vector<std::u16string> CommitBatch::Flush(std::vector<std::u16string>* rena
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pending_.size();)
       moved[i] = MoveReplace(pending_[i].work, pending_[i].final).ok() ? 1 : 0;
   };
-  std::vector<std::thread> helpers;
   constexpr size_t kThreads = 8;
-  std::unordered_set<std::u16string_view> finals;
-  for (const auto& entry : pending_) finals.insert(entry.final);
-  if (!FaultHookSet() && !Observer() && pending_.size() >= kThreads && finals.size() == pending_.size()) {
-    try {
-      for (size_t t = 1; t < kThreads; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No thread to be had: fewer hands, the same renames.
-    }
+  bool distinct = false;
+  if (!Observer() && pending_.size() >= kThreads) {
+    std::vector<std::u16string_view> finals;
+    finals.reserve(pending_.size());
+    for (const auto& entry : pending_) finals.push_back(entry.final);
+    std::sort(finals.begin(), finals.end());
+    distinct = std::adjacent_find(finals.begin(), finals.end()) == finals.end();
   }
-  work();
-  for (auto& helper : helpers) helper.join();
+  Spread(distinct ? kThreads : 1, work);
   std::vector<std::u16string> folders;
   for (size_t i = 0; i < pending_.size(); ++i) {
     auto& [work_path, final, journal] = pending_[i];

@@ -132,6 +132,14 @@ class CommitBatch {
   std::vector<Pending> pending_;
 };
 
+// Runs `work` on this thread and up to `threads - 1` helpers, each call
+// taking items until none is left, so that waits on the device (a file
+// system mounted with online discard waits for every extent it frees)
+// overlap. Alone while a fault hook is set (a step number must name the same
+// change in every run), or when no thread can be had. The installer's
+// decoder, built for size, always runs alone.
+void Spread(size_t threads, const std::function<void()>& work);
+
 // Makes the given folders' entries durable (after deletions and creations):
 // one folder by its own sync, several on one file system by one sync of
 // that file system, which costs about what one folder's sync costs.

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -48,16 +46,7 @@ uint32_t RemoveEach(size_t count, const std::function<bool(size_t)>& remove) {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
       if (!remove(i)) failed.fetch_add(1, std::memory_order_relaxed);
   };
-  std::vector<std::thread> helpers;
-  if (!disk::FaultHookSet() && count >= kAloneBelow) {
-    try {
-      for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No thread to be had: fewer hands, the same removals.
-    }
-  }
-  work();
-  for (auto& helper : helpers) helper.join();
+  disk::Spread(count >= kAloneBelow ? std::min(kThreads, count) : 1, work);
   return failed.load();
 }
 uint32_t RemoveEach(const std::vector<std::u16string>& paths,
