@@ -1,5 +1,7 @@
 #include "decoder/backup.h"
 
+#include <unordered_set>
+
 #include "core/narration/narration.h"
 #include "core/platform/fs.h"
 #include "core/text/path.h"
@@ -21,7 +23,8 @@ void QueueBackup(DecodeContext& context, size_t old_index, const BackupOutcome& 
   context.queued_backups.push_back({context.OldPath(old_index), outcome.path});
 }
 
-void MoveQueuedBackups(DecodeContext& context) {
+std::vector<std::pair<std::u16string, std::u16string>> MoveQueuedBackups(DecodeContext& context) {
+  std::vector<std::pair<std::u16string, std::u16string>> moved;
   for (const auto& [source, backup] : context.queued_backups) {
     // An earlier run that stopped between this move and the rename after it
     // left the backup and no OLD file: nothing to move again.
@@ -33,9 +36,23 @@ void MoveQueuedBackups(DecodeContext& context) {
     if (!disk::CreateDirectories(ParentPath(backup)).ok() || !disk::MoveReplace(source, backup).ok()) {
       Print(u"\n WARNING: the backup of '%s' could not be made", source);
       ++context.counters.backup_warnings;
+    } else {
+      moved.emplace_back(source, backup);
     }
   }
   context.queued_backups.clear();
+  return moved;
+}
+
+void GiveBackBackups(const std::vector<std::pair<std::u16string, std::u16string>>& moved,
+                     const std::vector<std::u16string>& failed_finals) {
+  if (failed_finals.empty()) return;
+  const std::unordered_set<std::u16string> failed(failed_finals.begin(), failed_finals.end());
+  for (const auto& [source, backup] : moved) {
+    if (!failed.contains(source) || platform::Exists(source)) continue;
+    Print(u"\n Giving '%s' back its content from the backup", source);
+    disk::MoveReplace(backup, source);
+  }
 }
 
 }  // namespace bw::decoder

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decoder/decode_context.h"
@@ -28,6 +29,12 @@ void QueueBackup(DecodeContext& context, size_t old_index, const BackupOutcome& 
 // At landing, before any new content takes an OLD file's name: moves each
 // queued OLD file into the backup root. A backup that fails is a warning (the
 // file is still replaced), as a backup was never a condition of the update.
-void MoveQueuedBackups(DecodeContext& context);
+// Returns the moves made (the OLD file's path, its backup).
+std::vector<std::pair<std::u16string, std::u16string>> MoveQueuedBackups(DecodeContext& context);
+
+// After renames that failed: an OLD file whose new content did not take its
+// name gets it back from the backup, so the name never stays empty.
+void GiveBackBackups(const std::vector<std::pair<std::u16string, std::u16string>>& moved,
+                     const std::vector<std::u16string>& failed_finals);
 
 }  // namespace bw::decoder

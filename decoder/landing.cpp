@@ -62,8 +62,18 @@ void AbandonStaged(DecodeContext& context) {
 }
 
 std::vector<std::u16string> LandStaged(DecodeContext& context) {
-  MoveQueuedBackups(context);
+  const auto backed_up = MoveQueuedBackups(context);
   std::vector<std::u16string> failed = context.FlushCommits();
+  // A rename that failed (or a sync that failed, which renames nothing) must
+  // not leave an OLD file's name empty because its old content went into
+  // the backup first.
+  GiveBackBackups(backed_up, failed);
+  // What a kind change set aside goes only once everything landed; otherwise
+  // it stays journaled, and the next run puts it back or finishes.
+  if (!failed.empty()) {
+    context.created_folders.clear();
+    return failed;
+  }
   DisposeSetAside(context);
   context.created_folders.clear();
   return failed;
